@@ -12,6 +12,18 @@
 // returned. Calls on a handle that is not open give MMSYSERR_INVALHANDLE; bad
 // arguments give an error result, never a crash.
 //
+// Header flags: WAVEHDR::dwFlags is read and written whole, only through
+// std::atomic_ref<DWORD> (relaxed loads and stores; acquire on the test of
+// WHDR_PREPARED / WHDR_DONE, release when the layer sets them), because the
+// playback device tests WHDR_PREPARED on the capture worker while the playback
+// worker unprepares and the sound server's thread sets WHDR_DONE. Callers that
+// read the flags concurrently do the same.
+//
+// Error texts: waveIn/waveOutGetErrorTextA give the standard text of a code;
+// when a call of this layer last returned that code because the sound system
+// refused, the text is the sound system's own reason for it (the last reason
+// recorded per code, process-wide).
+//
 // Every call may come from any thread; none waits on the sound server's thread
 // for longer than a short lock, and none is made from a sound-server callback.
 #pragma once

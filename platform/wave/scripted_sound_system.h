@@ -1,0 +1,109 @@
+// A deterministic sound system for tests.
+//
+// Nothing happens on its own: a test pushes capture samples and then moves
+// them into the open capture stream (DeliverCapture), pulls samples from the
+// open playback stream (DeliverPlayback), or does both at the stream rate with
+// the manual clock (AdvanceFrames / AdvanceMs). Every sample that playback
+// took is kept, in order, and every header the wave layer returned is logged,
+// in order, with its message and the bytes it carried.
+//
+// Install it for the opens that follow with
+//   auto sound = std::make_shared<platform::ScriptedSoundSystem>();
+//   platform::UseSoundSystem(sound);
+// and restore the default with platform::UseSoundSystem(nullptr).
+//
+// Threads: every member may be called from any thread, concurrently with the
+// wave calls. Deliveries run on the calling thread: the MM_WIM_DATA and
+// MM_WOM_DONE notifications that they cause are posted from there before the
+// call returns, so a test that drives the clock from its own thread sees the
+// devices react on theirs. The scripted lock is held while the wave layer is
+// called (the backend -> wave lock order of sound_system.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/wave/sound_system.h"
+
+namespace platform {
+
+class ScriptedSoundSystem : public SoundSystem {
+ public:
+  static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+
+  // One header returned by the wave layer, in the order of return.
+  struct Return {
+    UINT message;          // MM_WIM_DATA or MM_WOM_DONE
+    const void* handle;    // the HWAVEIN / HWAVEOUT
+    const WAVEHDR* header;
+    DWORD bytes;           // capture: dwBytesRecorded; playback: dwBufferLength
+  };
+
+  ScriptedSoundSystem();
+  ~ScriptedSoundSystem() override;
+
+  // One-shot failures: the next such call fails with `result`, and the wave
+  // layer's error text for `result` carries `reason`. Each is used once.
+  void FailNextCaptureOpen(MMRESULT result, std::string reason);
+  void FailNextPlaybackOpen(MMRESULT result, std::string reason);
+  void FailNextCaptureStart(MMRESULT result, std::string reason);
+  void FailNextCaptureStop(MMRESULT result, std::string reason);
+
+  // Capture input: samples (interleaved, both channels counted) wait here until
+  // delivered.
+  void PushCapture(const std::int16_t* samples, std::size_t count);
+  void PushCapture(const std::vector<std::int16_t>& samples);
+  std::size_t PendingCapture() const;
+  // Moves up to `maxSamples` pushed samples into the open, started capture
+  // stream, in one delivery (call it repeatedly for uneven chunks). Returns the
+  // samples moved; 0 (and nothing consumed) when no capture stream runs.
+  std::size_t DeliverCapture(std::size_t maxSamples = kAll);
+
+  // Pulls up to `maxSamples` samples from the open playback stream into the
+  // played record. Returns the samples taken; 0 when none is open or nothing
+  // was written.
+  std::size_t DeliverPlayback(std::size_t maxSamples = kAll);
+
+  // Manual clock in frames of the open format. Advancing delivers up to that
+  // many frames of pushed capture samples and pulls that many frames of
+  // playback, in that order.
+  void AdvanceFrames(std::size_t frames);
+  void AdvanceMs(unsigned milliseconds);  // frames = rate * ms / 1000 (44100 when nothing is open)
+  std::uint64_t NowFrames() const;
+
+  // Everything playback took, in order (interleaved samples).
+  std::vector<std::int16_t> Played() const;
+  void ClearPlayed();
+  // Every returned header, in order.
+  std::vector<Return> Returns() const;
+  void ClearReturns();
+
+  // State of the streams.
+  bool CaptureOpen() const;
+  bool CaptureRunning() const;
+  bool PlaybackOpen() const;
+  int CaptureOpens() const;        // successful opens so far
+  int PlaybackOpens() const;
+  int PlaybackResets() const;      // waveOutReset calls that reached the stream
+  WAVEFORMATEX LastFormat() const; // format of the last open (zeroed before)
+
+  // SoundSystem.
+  SoundResult OpenCapture(const WAVEFORMATEX& format, CaptureTarget* target,
+                          std::unique_ptr<CaptureStream>* stream) override;
+  SoundResult OpenPlayback(const WAVEFORMATEX& format, PlaybackSource* source,
+                           std::unique_ptr<PlaybackStream>* stream) override;
+  void HeaderReturned(UINT message, const void* handle, const WAVEHDR* header) override;
+
+ private:
+  struct State;
+  class Capture;
+  class Playback;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
