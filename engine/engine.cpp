@@ -1,0 +1,88 @@
+#include "engine/engine.h"
+
+#include <new>
+
+#include "audio/mm_in_device.h"
+#include "audio/mm_out_device.h"
+#include "platform/kernel/fault_injection.h"
+#include "platform/window/window.h"
+
+int EngineStopped = 1;
+
+namespace {
+
+mm_In_Device* CaptureDevice = nullptr;
+mm_Out_Device* PlaybackDevice = nullptr;
+int RequestedBlockSamples = 16384;
+
+constexpr LPCSTR InternalErrorCaption = "Marnivo: Internal Error";
+
+// Storage for a device object could not be had: the user is told, as the
+// devices themselves tell of blocks they could not allocate.
+void ReportNoStorage(LPCSTR text) { MessageBoxA(nullptr, text, InternalErrorCaption, MB_ICONERROR); }
+
+template <class Device>
+Device* NewDevice(HWND window, int blockSamples) {
+  if (platform::AllocationFails(platform::FaultPoint::Heap)) return nullptr;
+  return new (std::nothrow) Device(window, blockSamples);
+}
+
+// Capture device first, always: its worker hands blocks to the playback device.
+void DeletePair() {
+  delete CaptureDevice;
+  CaptureDevice = nullptr;
+  delete PlaybackDevice;
+  PlaybackDevice = nullptr;
+}
+
+}  // namespace
+
+int BuildEngine(HWND window, int blockSamples) {
+  DeletePair();
+  RequestedBlockSamples = blockSamples;
+
+  mm_In_Device* capture = NewDevice<mm_In_Device>(window, blockSamples);
+  if (capture == nullptr) {
+    ReportNoStorage("Error creating MM object class mm_In_Device : not enough memory");
+    return 1;
+  }
+  if (capture->ConstructionFailed()) {  // it has shown its own box
+    delete capture;
+    return 1;
+  }
+  mm_Out_Device* playback = NewDevice<mm_Out_Device>(window, blockSamples);
+  if (playback == nullptr) {
+    ReportNoStorage("Error creating MM object class mm_Out_Device : not enough memory");
+    delete capture;
+    return 1;
+  }
+  if (playback->ConstructionFailed()) {
+    delete capture;
+    delete playback;
+    return 1;
+  }
+  capture->AttachOutput(playback);
+  CaptureDevice = capture;
+  PlaybackDevice = playback;
+  return 1;
+}
+
+void StartEngine() {
+  if (CaptureDevice == nullptr || PlaybackDevice == nullptr) return;
+  PlaybackDevice->Open();
+  CaptureDevice->Open();
+  CaptureDevice->Start();
+}
+
+void StopEngine() {
+  if (CaptureDevice == nullptr || PlaybackDevice == nullptr) return;
+  CaptureDevice->Stop();
+  CaptureDevice->Close();
+  PlaybackDevice->Close();
+}
+
+void DestroyEngine() { DeletePair(); }
+
+mm_In_Device* EngineCaptureDevice() { return CaptureDevice; }
+mm_Out_Device* EnginePlaybackDevice() { return PlaybackDevice; }
+int EngineRequestedBlockSamples() { return RequestedBlockSamples; }

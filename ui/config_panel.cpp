@@ -1,0 +1,155 @@
+#include "ui/config_panel.h"
+
+#include "audio/mm_in_device.h"
+#include "audio/mm_out_device.h"
+#include "dsp/gain_curve.h"
+#include "engine/engine.h"
+#include "platform/window/window.h"
+#include "ui/commands.h"
+#include "ui/equalizer_panel.h"
+#include "ui/main_window.h"
+#include "ui/resource_ids.h"
+#include "ui/status_texts.h"
+
+int CurrentBlockSamples = 16384;
+int PendingBlockSamples = 16384;
+
+namespace {
+
+constexpr int SmallestBlock = 2048;
+constexpr int LargestBlock = 524288;
+constexpr int LargestPosition = 8;
+
+void ShowPending(HWND dialog) { SetDlgItemInt(dialog, IDC_BLOCK_SIZE, static_cast<UINT>(PendingBlockSamples), FALSE); }
+
+void SetCheck(HWND dialog, int id, bool ticked) {
+  SendDlgItemMessageA(dialog, id, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool IsTicked(HWND dialog, int id) {
+  return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
+}
+
+void InitPanel(HWND dialog) {
+  OpenDialog = dialog;
+  mm_In_Device* capture = EngineCaptureDevice();
+  CurrentBlockSamples = capture != nullptr ? capture->BlockSamplesOf() : EngineRequestedBlockSamples();
+  SetDlgItemInt(dialog, IDC_BLOCK_SIZE, static_cast<UINT>(CurrentBlockSamples), FALSE);
+  int k = 0;
+  for (int v = CurrentBlockSamples; v > 1; v /= 2) ++k;
+  PendingBlockSamples = CurrentBlockSamples;
+  SendDlgItemMessageA(dialog, IDC_BLOCK_SLIDER, TBM_SETRANGE, TRUE, MAKELPARAM(0, LargestPosition));
+  SendDlgItemMessageA(dialog, IDC_BLOCK_SLIDER, TBM_SETPOS, TRUE, k - 11);
+  SendDlgItemMessageA(dialog, IDC_BLOCK_SLIDER, TBM_SETPAGESIZE, 0, 1);
+  SendDlgItemMessageA(dialog, IDC_BLOCK_SLIDER, TBM_SETTICFREQ, 1, 0);
+
+  if (mm_Out_Device* playback = EnginePlaybackDevice()) {
+    SetCheck(dialog, IDC_SPECIAL_EFFECT, playback->specialEffect != 0);
+    SetCheck(dialog, IDC_BUFFER_LINKAGE, playback->bufferLinkage != 0);
+    SetCheck(dialog, IDC_DISABLE_EQUALIZER, playback->equalizerEnabled == 0);
+  } else {
+    for (int id : {IDC_SPECIAL_EFFECT, IDC_BUFFER_LINKAGE, IDC_DISABLE_EQUALIZER}) {
+      SetCheck(dialog, id, false);
+      EnableWindow(GetDlgItem(dialog, id), FALSE);
+    }
+  }
+}
+
+void OnSlider(WPARAM wParam) {
+  switch (LOWORD(wParam)) {
+    case TB_LINEUP:
+    case TB_PAGEUP:
+      if (PendingBlockSamples != SmallestBlock) PendingBlockSamples /= 2;
+      break;
+    case TB_LINEDOWN:
+    case TB_PAGEDOWN:
+      if (PendingBlockSamples != LargestBlock) PendingBlockSamples *= 2;
+      break;
+    case TB_THUMBTRACK: {
+      int p = HIWORD(wParam);
+      if (p > LargestPosition) p = LargestPosition;  // keeps the shift in range
+      PendingBlockSamples = 2 << (p + 10);
+      break;
+    }
+    default:
+      return;
+  }
+}
+
+void OnOption(HWND dialog, int id) {
+  mm_Out_Device* playback = EnginePlaybackDevice();
+  if (playback == nullptr) return;
+  const bool ticked = IsTicked(dialog, id);
+  if (id == IDC_SPECIAL_EFFECT) playback->specialEffect = ticked ? 1 : 0;
+  else if (id == IDC_BUFFER_LINKAGE) playback->bufferLinkage = ticked ? 1 : 0;
+  else playback->equalizerEnabled = ticked ? 0 : 1;
+}
+
+// Rebuild for PendingBlockSamples in the engine's order: stop, curves, devices.
+void Rebuild() {
+  const bool ran = EngineStopped == 0;
+  HWND start = GetDlgItem(MainWindow, IDC_START);
+  if (ran) {
+    EnableWindow(start, FALSE);
+    SetDlgItemTextA(MainWindow, IDC_STATUS, StatusResettingConfiguration);
+    StopEngine();
+  }
+  BuildGainCurve(PendingBlockSamples);
+  BuildEngine(MainWindow, PendingBlockSamples);
+  ApplyPreampFactor();
+  if (ran) {
+    EnableWindow(start, TRUE);
+    SendDlgItemMessageA(MainWindow, IDC_START, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(PlayIcon));
+    SetDlgItemTextA(MainWindow, IDC_STATUS, StatusPushPlayToRestart);
+    EngineStopped = 1;
+  }
+}
+
+}  // namespace
+
+INT_PTR ConfigPanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitPanel(dialog);
+      return 0;
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, IDC_BLOCK_SLIDER)) return 0;
+      switch (LOWORD(wParam)) {
+        case TB_LINEUP:
+        case TB_PAGEUP:
+        case TB_LINEDOWN:
+        case TB_PAGEDOWN:
+        case TB_THUMBTRACK:
+          OnSlider(wParam);
+          ShowPending(dialog);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_SPECIAL_EFFECT:
+        case IDC_BUFFER_LINKAGE:
+        case IDC_DISABLE_EQUALIZER:
+          OnOption(dialog, LOWORD(wParam));
+          return 0;
+        case IDOK:
+          if (PendingBlockSamples != CurrentBlockSamples || EngineCaptureDevice() == nullptr) Rebuild();
+          EndDialog(dialog, 1);
+          return 1;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return 1;
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+void ResetConfigPanelState() {
+  CurrentBlockSamples = 16384;
+  PendingBlockSamples = 16384;
+}
