@@ -1,0 +1,38 @@
+// In-place radix-2 decimation-in-time complex FFT of n points, the transforms
+// of the equalizer.
+//
+// Layout: data holds 2n floats, point p as (data[2p], data[2p+1]) =
+// (real, imaginary). n is a power of two (1 and 2 included; other sizes are
+// never passed and give an unspecified result).
+//
+// Sign and scale: ForwardFft computes X[k] = sum_t x[t] * e^(+2*pi*i*t*k/n),
+// InverseFft the same with e^(-...). Neither scales, so forward then inverse
+// multiplies every value by n.
+//
+// Arithmetic: x87 80-bit long double throughout; the stage factors wpr, wpi
+// and the butterfly's imaginary product ti are rounded to float; the running
+// twiddle (wr, wi) stays extended; every stored point value is a float. The
+// twiddles come from the angle recurrence started afresh at (1, 0) in every
+// stage, with the angle 6.2831855f / (2h). The result is bit for bit the one
+// of the straightforward loop nest (stage, twiddle index, group); only the
+// order of the independent butterflies of a stage differs.
+//
+// Threads and real time: ForwardFft/InverseFft may run on any thread, many at
+// once; they never allocate, lock or wait. PrepareFft is for set-up (the
+// playback device's construction, on the user-interface thread): it builds,
+// once per process, the table of the recurrence values of the small stages,
+// which every size shares (a stage's twiddles depend only on its half-width
+// h, not on n). Without it the transforms compute the same values on the fly
+// in short runs on the stack: identical results, slightly slower.
+#pragma once
+
+// Builds the shared twiddle table (covering every stage up to the cap, for
+// every n). Returns 1 when the table exists afterwards, 0 when it could not be
+// allocated (the transforms then still work, unprepared). Safe to call many
+// times and from several threads; only the first successful call allocates.
+int PrepareFft(int n);
+// 1 when PrepareFft has built the table.
+int FftPrepared();
+
+void ForwardFft(float* data, int n);
+void InverseFft(float* data, int n);

@@ -1,0 +1,3 @@
+#include "dsp/main_window.h"
+
+HWND MainWindow = nullptr;
