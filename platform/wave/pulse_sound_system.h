@@ -1,0 +1,41 @@
+// The program's sound system: PulseAudio (or PipeWire's pipewire-pulse)
+// through libpulse's asynchronous API on a pa_threaded_mainloop.
+//
+// Each open stream has its own connection and mainloop thread: capture records
+// the default source ("Marnivo capture"), playback plays to the default sink
+// ("Marnivo playback"). Connections use PA_CONTEXT_NOAUTOSPAWN: no server is
+// ever started on our behalf. Opens wait for the server, at most
+// kReadyTimeoutMs for the connection and as long again for the stream; a
+// refusal carries pa_strerror's text.
+//
+// Buffering (server side), for a block of B bytes (the length of the headers
+// written):
+//   record:   fragsize 4096 bytes, so recorded data arrives in small pieces and
+//             a header is returned as soon as it is full;
+//   playback: tlength 2 B with PA_STREAM_ADJUST_LATENCY, prebuf B, minreq and
+//             maxlength left to the server. Samples are pulled from the header
+//             queue only as far as the server asks (pa_stream_writable_size),
+//             so the rest waits in our queue where it can be dropped. One
+//             block of silence goes before the first block and again after an
+//             underrun; more than 2 B pending in our queue is a backlog (a
+//             stall upstream) and the oldest headers are returned unplayed
+//             until one block is left, so the latency comes back to about two
+//             blocks.
+// libpulse's headers stay in the .cpp: nothing above platform/ sees them.
+#pragma once
+
+#include "platform/wave/sound_system.h"
+
+namespace platform {
+
+class PulseSoundSystem : public SoundSystem {
+ public:
+  static constexpr int kReadyTimeoutMs = 5000;
+
+  SoundResult OpenCapture(const WAVEFORMATEX& format, CaptureTarget* target,
+                          std::unique_ptr<CaptureStream>* stream) override;
+  SoundResult OpenPlayback(const WAVEFORMATEX& format, PlaybackSource* source,
+                           std::unique_ptr<PlaybackStream>* stream) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+#include "platform/wave/scripted_sound_system.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+namespace platform {
+
+struct ScriptedSoundSystem::State {
+  std::mutex mutex;  // guards everything below but the returns
+  std::optional<SoundResult> failCaptureOpen, failPlaybackOpen, failStart, failStop;
+  std::deque<std::int16_t> pendingCapture;
+  std::vector<std::int16_t> played;
+  CaptureTarget* capture = nullptr;   // the open capture stream's target
+  bool captureRunning = false;
+  PlaybackSource* playback = nullptr; // the open playback stream's source
+  std::uint64_t now = 0;
+  int captureOpens = 0, playbackOpens = 0, playbackResets = 0;
+  WAVEFORMATEX format{};
+
+  std::mutex returnsMutex;  // guards returns; taken inside wave-layer calls
+  std::vector<Return> returns;
+
+  static SoundResult TakeFailure(std::optional<SoundResult>& failure) {
+    SoundResult result = failure.value_or(SoundResult{});
+    failure.reset();
+    return result;
+  }
+
+  // mutex held.
+  std::size_t DeliverCaptureLocked(std::size_t maxSamples) {
+    if (capture == nullptr || !captureRunning) return 0;
+    const std::size_t n = std::min(maxSamples, pendingCapture.size());
+    if (n == 0) return 0;
+    std::vector<std::int16_t> chunk(pendingCapture.begin(), pendingCapture.begin() + n);
+    pendingCapture.erase(pendingCapture.begin(), pendingCapture.begin() + n);
+    capture->Deliver(chunk.data(), n * sizeof(std::int16_t));
+    return n;
+  }
+  std::size_t DeliverPlaybackLocked(std::size_t maxSamples) {
+    if (playback == nullptr) return 0;
+    const std::size_t want = std::min(maxSamples, playback->Pending() / sizeof(std::int16_t));
+    if (want == 0) return 0;
+    std::vector<std::int16_t> chunk(want);
+    const std::size_t got = playback->Take(chunk.data(), want * sizeof(std::int16_t)) / sizeof(std::int16_t);
+    played.insert(played.end(), chunk.begin(), chunk.begin() + got);
+    return got;
+  }
+  unsigned Channels() const { return format.nChannels != 0 ? format.nChannels : 2; }
+};
+
+class ScriptedSoundSystem::Capture : public CaptureStream {
+ public:
+  explicit Capture(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  ~Capture() override {
+    std::lock_guard lock(state_->mutex);
+    state_->capture = nullptr;
+    state_->captureRunning = false;
+  }
+  SoundResult Start() override {
+    std::lock_guard lock(state_->mutex);
+    SoundResult result = State::TakeFailure(state_->failStart);
+    if (result.ok()) state_->captureRunning = true;
+    return result;
+  }
+  SoundResult Stop() override {
+    std::lock_guard lock(state_->mutex);
+    SoundResult result = State::TakeFailure(state_->failStop);
+    state_->captureRunning = false;
+    return result;
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+class ScriptedSoundSystem::Playback : public PlaybackStream {
+ public:
+  explicit Playback(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  ~Playback() override {
+    std::lock_guard lock(state_->mutex);
+    state_->playback = nullptr;
+  }
+  void Written() override {}
+  void Reset() override {
+    std::lock_guard lock(state_->mutex);
+    ++state_->playbackResets;
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+ScriptedSoundSystem::ScriptedSoundSystem() : state_(std::make_shared<State>()) {}
+ScriptedSoundSystem::~ScriptedSoundSystem() = default;
+
+void ScriptedSoundSystem::FailNextCaptureOpen(MMRESULT result, std::string reason) {
+  std::lock_guard lock(state_->mutex);
+  state_->failCaptureOpen = SoundResult{result, std::move(reason)};
+}
+void ScriptedSoundSystem::FailNextPlaybackOpen(MMRESULT result, std::string reason) {
+  std::lock_guard lock(state_->mutex);
+  state_->failPlaybackOpen = SoundResult{result, std::move(reason)};
+}
+void ScriptedSoundSystem::FailNextCaptureStart(MMRESULT result, std::string reason) {
+  std::lock_guard lock(state_->mutex);
+  state_->failStart = SoundResult{result, std::move(reason)};
+}
+void ScriptedSoundSystem::FailNextCaptureStop(MMRESULT result, std::string reason) {
+  std::lock_guard lock(state_->mutex);
+  state_->failStop = SoundResult{result, std::move(reason)};
+}
+
+void ScriptedSoundSystem::PushCapture(const std::int16_t* samples, std::size_t count) {
+  std::lock_guard lock(state_->mutex);
+  state_->pendingCapture.insert(state_->pendingCapture.end(), samples, samples + count);
+}
+void ScriptedSoundSystem::PushCapture(const std::vector<std::int16_t>& samples) {
+  PushCapture(samples.data(), samples.size());
+}
+std::size_t ScriptedSoundSystem::PendingCapture() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pendingCapture.size();
+}
+std::size_t ScriptedSoundSystem::DeliverCapture(std::size_t maxSamples) {
+  std::lock_guard lock(state_->mutex);
+  return state_->DeliverCaptureLocked(maxSamples);
+}
+std::size_t ScriptedSoundSystem::DeliverPlayback(std::size_t maxSamples) {
+  std::lock_guard lock(state_->mutex);
+  return state_->DeliverPlaybackLocked(maxSamples);
+}
+
+void ScriptedSoundSystem::AdvanceFrames(std::size_t frames) {
+  std::lock_guard lock(state_->mutex);
+  state_->now += frames;
+  const std::size_t samples = frames * state_->Channels();
+  state_->DeliverCaptureLocked(samples);
+  state_->DeliverPlaybackLocked(samples);
+}
+void ScriptedSoundSystem::AdvanceMs(unsigned milliseconds) {
+  std::uint64_t rate;
+  {
+    std::lock_guard lock(state_->mutex);
+    rate = state_->format.nSamplesPerSec != 0 ? state_->format.nSamplesPerSec : 44100;
+  }
+  AdvanceFrames(static_cast<std::size_t>(rate * milliseconds / 1000));
+}
+std::uint64_t ScriptedSoundSystem::NowFrames() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->now;
+}
+
+std::vector<std::int16_t> ScriptedSoundSystem::Played() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->played;
+}
+void ScriptedSoundSystem::ClearPlayed() {
+  std::lock_guard lock(state_->mutex);
+  state_->played.clear();
+}
+std::vector<ScriptedSoundSystem::Return> ScriptedSoundSystem::Returns() const {
+  std::lock_guard lock(state_->returnsMutex);
+  return state_->returns;
+}
+void ScriptedSoundSystem::ClearReturns() {
+  std::lock_guard lock(state_->returnsMutex);
+  state_->returns.clear();
+}
+
+bool ScriptedSoundSystem::CaptureOpen() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->capture != nullptr;
+}
+bool ScriptedSoundSystem::CaptureRunning() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->capture != nullptr && state_->captureRunning;
+}
+bool ScriptedSoundSystem::PlaybackOpen() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->playback != nullptr;
+}
+int ScriptedSoundSystem::CaptureOpens() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->captureOpens;
+}
+int ScriptedSoundSystem::PlaybackOpens() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->playbackOpens;
+}
+int ScriptedSoundSystem::PlaybackResets() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->playbackResets;
+}
+WAVEFORMATEX ScriptedSoundSystem::LastFormat() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->format;
+}
+
+SoundResult ScriptedSoundSystem::OpenCapture(const WAVEFORMATEX& format, CaptureTarget* target,
+                                             std::unique_ptr<CaptureStream>* stream) {
+  std::lock_guard lock(state_->mutex);
+  SoundResult result = State::TakeFailure(state_->failCaptureOpen);
+  if (!result.ok()) return result;
+  if (state_->capture != nullptr) return {MMSYSERR_ALLOCATED, "The scripted capture stream is already open"};
+  state_->capture = target;
+  state_->captureRunning = false;
+  state_->format = format;
+  ++state_->captureOpens;
+  *stream = std::make_unique<Capture>(state_);
+  return result;
+}
+
+SoundResult ScriptedSoundSystem::OpenPlayback(const WAVEFORMATEX& format, PlaybackSource* source,
+                                              std::unique_ptr<PlaybackStream>* stream) {
+  std::lock_guard lock(state_->mutex);
+  SoundResult result = State::TakeFailure(state_->failPlaybackOpen);
+  if (!result.ok()) return result;
+  if (state_->playback != nullptr) return {MMSYSERR_ALLOCATED, "The scripted playback stream is already open"};
+  state_->playback = source;
+  state_->format = format;
+  ++state_->playbackOpens;
+  *stream = std::make_unique<Playback>(state_);
+  return result;
+}
+
+void ScriptedSoundSystem::HeaderReturned(UINT message, const void* handle, const WAVEHDR* header) {
+  const DWORD bytes = message == MM_WIM_DATA ? header->dwBytesRecorded : header->dwBufferLength;
+  std::lock_guard lock(state_->returnsMutex);
+  state_->returns.push_back({message, handle, header, bytes});
+}
+
+}  // namespace platform

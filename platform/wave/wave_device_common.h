@@ -1,0 +1,63 @@
+// Pieces shared by the capture and the playback side of the wave layer: the
+// registry that turns handles into devices, the checks of the open arguments
+// and of header calls, and the posting of notifications.
+//
+// Handles are numbers handed out by a registry and never reused, so an
+// unknown or closed handle is only looked up, never dereferenced.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/wave/wave.h"
+
+namespace platform {
+
+template <typename Device>
+class HandleRegistry {
+ public:
+  // A new handle value, never handed out before.
+  std::uintptr_t NewHandle() {
+    std::lock_guard lock(mutex_);
+    const std::uintptr_t handle = next_;
+    next_ += 0x10;
+    return handle;
+  }
+  // Makes a handle from NewHandle open, for its device.
+  void Add(std::uintptr_t handle, std::shared_ptr<Device> device) {
+    std::lock_guard lock(mutex_);
+    devices_.emplace(handle, std::move(device));
+  }
+  // The device of an open handle, or null. A short lock, no allocation.
+  std::shared_ptr<Device> Find(const void* handle) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == devices_.end() ? nullptr : it->second;
+  }
+  // Removes an open handle and returns its device, or null.
+  std::shared_ptr<Device> Remove(const void* handle) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == devices_.end()) return nullptr;
+    std::shared_ptr<Device> device = std::move(it->second);
+    devices_.erase(it);
+    return device;
+  }
+
+ private:
+  std::mutex mutex_;  // guards devices_ and next_
+  std::unordered_map<std::uintptr_t, std::shared_ptr<Device>> devices_;
+  std::uintptr_t next_ = 0x5A000;
+};
+
+// Checks deviceId, format and flags of an open; MMSYSERR_NOERROR when good.
+// Takes 16-bit PCM, one or two channels, consistent block alignment and rate.
+MMRESULT CheckOpenArguments(UINT deviceId, const WAVEFORMATEX* format, DWORD flags);
+// Checks a header call's pointer and size.
+MMRESULT CheckHeader(const WAVEHDR* header, UINT headerSize);
+// Posts a notification to the callback thread of an open (0: none).
+void PostNotification(DWORD threadId, UINT message, const void* handle, const WAVEHDR* header);
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+// waveOut*: playback over the current SoundSystem. The device keeps the
+// queue of written headers; its playback stream takes their samples in order,
+// and each header whose samples have all been taken goes back with
+// MM_WOM_DONE.
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/wave/header_flags.h"
+#include "platform/wave/header_queue.h"
+#include "platform/wave/sound_system.h"
+#include "platform/wave/wave_device_common.h"
+#include "platform/wave/wave_error_text.h"
+
+namespace platform {
+namespace {
+
+class WaveOutDevice : public PlaybackSource {
+ public:
+  WaveOutDevice(std::shared_ptr<SoundSystem> system, const void* handle, DWORD callbackThread)
+      : system_(std::move(system)), handle_(handle), callbackThread_(callbackThread) {}
+
+  // Set once, before the handle is registered.
+  void Attach(std::unique_ptr<PlaybackStream> stream) { stream_ = std::move(stream); }
+  // Takes the stream away (close); later stream calls find none.
+  std::unique_ptr<PlaybackStream> Detach() {
+    std::lock_guard lock(streamMutex_);
+    return std::move(stream_);
+  }
+  template <typename Call>
+  void WithStream(Call call) {
+    std::lock_guard lock(streamMutex_);
+    if (stream_) call(*stream_);
+  }
+  DWORD callbackThread() const { return callbackThread_; }
+
+  MMRESULT Write(WAVEHDR* header) {
+    if ((LoadFlags(header) & WHDR_PREPARED) == 0) return RecordResult(WAVERR_UNPREPARED);
+    if (header->lpData == nullptr && header->dwBufferLength != 0) return RecordResult(MMSYSERR_INVALPARAM);
+    std::lock_guard lock(mutex_);
+    // Setting WHDR_INQUEUE is the claim: a header queued anywhere is refused.
+    if ((SetFlags(header, WHDR_INQUEUE) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
+    ClearFlags(header, WHDR_DONE);
+    queue_.push(header);
+    pending_ += header->dwBufferLength;
+    blockBytes_ = header->dwBufferLength;
+    return MMSYSERR_NOERROR;
+  }
+
+  // Returns every queued header, unplayed or partly played.
+  void ReturnAll() {
+    std::lock_guard lock(mutex_);
+    while (!queue_.empty()) ReturnFront();
+  }
+
+  std::size_t Take(void* destination, std::size_t bytes) override {
+    auto* out = static_cast<char*>(destination);
+    std::size_t copied = 0;
+    std::lock_guard lock(mutex_);
+    while (!queue_.empty()) {
+      WAVEHDR* header = queue_.front();
+      const std::size_t left = header->dwBufferLength - offset_;
+      const std::size_t n = bytes - copied < left ? bytes - copied : left;
+      if (n > 0) std::memcpy(out + copied, header->lpData + offset_, n);
+      copied += n;
+      offset_ += n;
+      pending_ -= n;
+      if (offset_ < header->dwBufferLength) break;
+      ReturnFront();
+    }
+    return copied;
+  }
+
+  std::size_t Pending() override {
+    std::lock_guard lock(mutex_);
+    return pending_;
+  }
+
+  std::size_t BlockBytes() override {
+    std::lock_guard lock(mutex_);
+    return blockBytes_;
+  }
+
+  std::size_t DropBacklog(std::size_t keepBytes) override {
+    std::lock_guard lock(mutex_);
+    std::size_t dropped = 0;
+    while (pending_ > keepBytes && !queue_.empty()) {
+      dropped += queue_.front()->dwBufferLength - offset_;
+      ReturnFront();
+    }
+    return dropped;
+  }
+
+ private:
+  // mutex_ held. After the post the header is the caller's again.
+  void ReturnFront() {
+    WAVEHDR* header = queue_.pop();
+    pending_ -= header->dwBufferLength - offset_;
+    offset_ = 0;
+    SetFlags(header, WHDR_DONE);
+    ClearFlags(header, WHDR_INQUEUE);
+    system_->HeaderReturned(MM_WOM_DONE, handle_, header);
+    PostNotification(callbackThread_, MM_WOM_DONE, handle_, header);
+  }
+
+  const std::shared_ptr<SoundSystem> system_;
+  const void* const handle_;
+  const DWORD callbackThread_;
+  std::mutex streamMutex_;                  // guards stream_ (held across calls into it)
+  std::unique_ptr<PlaybackStream> stream_;
+  std::mutex mutex_;                        // guards queue_, offset_, pending_, blockBytes_
+  HeaderQueue queue_;
+  std::size_t offset_ = 0;                  // bytes of the front header already taken
+  std::size_t pending_ = 0;                 // bytes written and not yet taken
+  std::size_t blockBytes_ = 0;              // length of the last header written
+};
+
+HandleRegistry<WaveOutDevice>& Devices() {
+  static HandleRegistry<WaveOutDevice> registry;
+  return registry;
+}
+
+}  // namespace
+}  // namespace platform
+
+using platform::Devices;
+using platform::RecordResult;
+
+MMRESULT waveOutOpen(HWAVEOUT* handle, UINT deviceId, const WAVEFORMATEX* format,
+                     DWORD_PTR callback, DWORD_PTR /*instance*/, DWORD flags) {
+  if (handle == nullptr) return RecordResult(MMSYSERR_INVALPARAM);
+  if (MMRESULT r = platform::CheckOpenArguments(deviceId, format, flags); r != MMSYSERR_NOERROR) {
+    return r;
+  }
+  const DWORD thread = (flags & CALLBACK_THREAD) != 0 ? static_cast<DWORD>(callback) : 0;
+  auto system = platform::CurrentSoundSystem();
+  const std::uintptr_t number = Devices().NewHandle();
+  auto* value = reinterpret_cast<HWAVEOUT>(number);
+  auto device = std::make_shared<platform::WaveOutDevice>(system, value, thread);
+  std::unique_ptr<platform::PlaybackStream> stream;
+  platform::SoundResult opened = system->OpenPlayback(*format, device.get(), &stream);
+  if (!opened.ok() || !stream) {
+    return RecordResult(opened.ok() ? MMSYSERR_ERROR : opened.code, opened.reason);
+  }
+  device->Attach(std::move(stream));
+  Devices().Add(number, device);
+  *handle = value;
+  platform::PostNotification(thread, MM_WOM_OPEN, value, nullptr);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
+  if (!Devices().Find(handle)) return RecordResult(MMSYSERR_INVALHANDLE);
+  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
+  if ((platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
+  platform::SetFlags(header, WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
+  if (!Devices().Find(handle)) return RecordResult(MMSYSERR_INVALHANDLE);
+  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
+  if ((platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
+  platform::ClearFlags(header, WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
+  auto device = Devices().Find(handle);
+  if (!device) return RecordResult(MMSYSERR_INVALHANDLE);
+  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
+  if (MMRESULT r = device->Write(header); r != MMSYSERR_NOERROR) return r;
+  device->WithStream([](auto& s) { s.Written(); });
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReset(HWAVEOUT handle) {
+  auto device = Devices().Find(handle);
+  if (!device) return RecordResult(MMSYSERR_INVALHANDLE);
+  device->ReturnAll();
+  device->WithStream([](auto& s) { s.Reset(); });
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT handle) {
+  auto device = Devices().Remove(handle);
+  if (!device) return RecordResult(MMSYSERR_INVALHANDLE);
+  // Closing the stream waits for its callbacks to end; no lock of ours is held.
+  device->Detach().reset();
+  device->ReturnAll();
+  platform::PostNotification(device->callbackThread(), MM_WOM_CLOSE, handle, nullptr);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetErrorTextA(MMRESULT result, LPSTR text, UINT textSize) {
+  return platform::CopyErrorText(result, text, textSize);
+}
