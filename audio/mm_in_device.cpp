@@ -1,0 +1,136 @@
+#include "audio/mm_in_device.h"
+
+#include <new>
+
+#include "audio/mm_out_device.h"
+#include "platform/kernel/fault_injection.h"
+#include "platform/kernel/kernel.h"
+#include "platform/window/window.h"
+
+namespace {
+
+void ReportConstructionError() {
+  MessageBoxA(nullptr, "Error creating MM object class mm_In_Device", "Marnivo: Internal Error",
+              MB_ICONERROR);
+}
+
+}  // namespace
+
+mm_In_Device::mm_In_Device(HWND owner, int samples) {
+  ownerWindow = owner;
+  eventHandle = CreateEventA(nullptr, FALSE, TRUE, "InEvent");
+  if (!platform::AllocationFails(platform::FaultPoint::Heap)) {
+    blocks = new (std::nothrow) AudioHeader[blockCount];
+  }
+  blockSamples = samples;
+  if (blocks == nullptr) {
+    constructionFailed = true;
+    ReportConstructionError();
+    return;
+  }
+  for (int i = 0; i < blockCount; ++i) {
+    if (!blocks[i].Resize(blockSamples)) {
+      constructionFailed = true;
+      ReportConstructionError();
+      return;
+    }
+  }
+}
+
+mm_In_Device::~mm_In_Device() {
+  Stop();
+  Close();
+  QuitThread();
+  // The worker is halted here; end it before the blocks it reads go away.
+  worker.End();
+  if (eventHandle != nullptr) CloseHandle(eventHandle);
+  delete[] blocks;
+}
+
+void mm_In_Device::OnThreadStart() {}
+
+int mm_In_Device::MessagePump() {
+  MSG message;
+  for (;;) {
+    // An error result (-1) fills no message: end the pump as for WM_QUIT
+    // rather than hand a stale block on again.
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) return 0;
+    switch (message.message) {
+      case MM_WIM_OPEN:
+      case MM_WIM_CLOSE:
+        break;
+      case MM_WIM_DATA: {
+        // The whole block goes on, whatever dwBytesRecorded says.
+        auto* header = reinterpret_cast<WAVEHDR*>(message.lParam);
+        if (playbackDevice != nullptr) {
+          playbackDevice->SubmitBlock(reinterpret_cast<const short*>(header->lpData));
+        }
+        waveInAddBuffer(waveIn, header, sizeof(WAVEHDR));
+        break;
+      }
+      case WM_DEVICE_QUIT:
+        return 1;
+      default:
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        break;
+    }
+  }
+}
+
+int mm_In_Device::ReportError(MMRESULT result) {
+  char text[256] = {};
+  waveInGetErrorTextA(result, text, 254);
+  return MessageBoxA(nullptr, text, "Marnivo: Multimedia IN System Error", MB_ICONWARNING);
+}
+
+int mm_In_Device::Open() {
+  if (isOpen == 1) return 1;
+  if (constructionFailed) return 0;
+  lastResult = waveInOpen(&waveIn, WAVE_MAPPER, &waveFormat, worker.threadId, 0, CALLBACK_THREAD);
+  if (lastResult != 0) {
+    ReportError(lastResult);
+    return 0;
+  }
+  isOpen = 1;
+  return 1;
+}
+
+int mm_In_Device::Start() {
+  if (constructionFailed) return 0;
+  for (int i = 0; i < blockCount; ++i) {
+    waveInPrepareHeader(waveIn, &blocks[i].waveHeader, sizeof(WAVEHDR));
+    waveInAddBuffer(waveIn, &blocks[i].waveHeader, sizeof(WAVEHDR));
+  }
+  lastResult = waveInStart(waveIn);
+  if (lastResult != 0) {
+    ReportError(lastResult);
+    return 0;
+  }
+  ResumeThread(worker.threadHandle);
+  return 1;
+}
+
+int mm_In_Device::Stop() {
+  if (isOpen == 0) return 0;
+  SuspendThread(worker.threadHandle);
+  lastResult = waveInStop(waveIn);
+  if (lastResult != 0) return 0;
+  lastResult = waveInReset(waveIn);
+  return lastResult == 0 ? 1 : 0;
+}
+
+int mm_In_Device::Close() {
+  if (isOpen == 1) {
+    lastResult = waveInClose(waveIn);
+    if (lastResult != 0) return 0;
+  }
+  isOpen = 0;
+  return 1;
+}
+
+int mm_In_Device::AttachOutput(mm_Out_Device* output) {
+  playbackDevice = output;
+  return 1;
+}

@@ -1,0 +1,154 @@
+#include "audio/mm_out_device.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "dsp/fft.h"
+#include "dsp/transform_block.h"
+#include "platform/kernel/fault_injection.h"
+#include "platform/kernel/kernel.h"
+#include "platform/window/window.h"
+
+namespace {
+
+constexpr int kStatusLine = 1021;
+constexpr int kFftTimeLabel = 1032;
+
+float* NewFloats(int count) {
+  if (platform::AllocationFails(platform::FaultPoint::Heap)) return nullptr;
+  return new (std::nothrow) float[count];
+}
+
+void ReportConstructionError() {
+  MessageBoxA(nullptr, "Error creating MM object class mm_Out_Device", "Marnivo: Internal Error",
+              MB_ICONERROR);
+}
+
+}  // namespace
+
+mm_Out_Device::mm_Out_Device(HWND owner, int samples) {
+  ownerWindow = owner;
+  blockSamples = samples;
+
+  if (!platform::AllocationFails(platform::FaultPoint::Heap)) {
+    ring = new (std::nothrow) AudioHeader[ringSize];
+  }
+  if (ring == nullptr) {
+    constructionFailed = true;
+    ReportConstructionError();
+    return;
+  }
+  for (int i = 0; i < ringSize; ++i) {
+    if (!ring[i].Resize(blockSamples)) {
+      constructionFailed = true;
+      ReportConstructionError();
+      return;
+    }
+  }
+
+  workBuffer = NewFloats(blockSamples);
+  scratchBuffer = workBuffer != nullptr ? NewFloats(blockSamples) : nullptr;
+  if (scratchBuffer == nullptr) {
+    delete[] workBuffer;
+    workBuffer = nullptr;
+    constructionFailed = true;
+    ReportConstructionError();
+    return;
+  }
+  // The transform's tables are built here, so the block path never allocates.
+  PrepareFft(blockSamples / 2);
+}
+
+mm_Out_Device::~mm_Out_Device() {
+  Close();
+  QuitThread();
+  // The worker is halted here; end it before the slots it unprepares go away.
+  worker.End();
+  delete[] ring;
+  delete[] scratchBuffer;
+  delete[] workBuffer;
+}
+
+void mm_Out_Device::OnThreadStart() {}
+
+int mm_Out_Device::MessagePump() {
+  MSG message;
+  for (;;) {
+    // An error result (-1) fills no message: end the pump as for WM_QUIT
+    // rather than handle a stale one.
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) return 0;
+    switch (message.message) {
+      case MM_WOM_OPEN:
+      case MM_WOM_CLOSE:
+        break;
+      case MM_WOM_DONE:
+        waveOutUnprepareHeader(waveOut, reinterpret_cast<WAVEHDR*>(message.lParam), sizeof(WAVEHDR));
+        break;
+      case WM_DEVICE_QUIT:
+        return 1;
+      default:
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        break;
+    }
+  }
+}
+
+int mm_Out_Device::ReportError(MMRESULT result) {
+  char text[256] = {};
+  waveOutGetErrorTextA(result, text, 254);
+  return MessageBoxA(nullptr, text, "Marnivo: Multimedia OUT System Error", MB_ICONWARNING);
+}
+
+int mm_Out_Device::Open() {
+  if (constructionFailed) return 0;
+  if (isOpen == 0) {
+    lastResult = waveOutOpen(&waveOut, WAVE_MAPPER, &waveFormat, worker.threadId, 0, CALLBACK_THREAD);
+    if (lastResult != 0) {
+      ReportError(lastResult);
+      return 0;
+    }
+    isOpen = 1;
+  }
+  ResumeThread(worker.threadHandle);
+  return 1;
+}
+
+int mm_Out_Device::Close() {
+  if (isOpen == 1) {
+    waveOutReset(waveOut);
+    SuspendThread(worker.threadHandle);
+    lastResult = waveOutClose(waveOut);
+    if (lastResult != 0) return 0;
+  }
+  isOpen = 0;
+  ringPosition = 0;
+  return 1;
+}
+
+int mm_Out_Device::SubmitBlock(const short* samples) {
+  if (ring == nullptr) return 1;  // built without a ring: takes nothing
+  AudioHeader& slot = ring[ringPosition];
+  if (slot.IsPrepared() != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "LOST SYNCHRO IN BUFFER N\xB0 : %d ", ringPosition);
+    SetDlgItemTextA(ownerWindow, kStatusLine, text);
+  } else if (slot.isAllocated != 1 || slot.sampleCount != blockSamples) {
+    // No memory for a whole block in this slot: nothing to transform or queue.
+    MessageBoxA(nullptr, "Cannot copy to buffer, no memory allocated", "Marnivo: Memory Error",
+                MB_ICONWARNING);
+  } else if (workBuffer != nullptr && scratchBuffer != nullptr) {
+    std::memcpy(slot.sampleData, samples, static_cast<std::size_t>(slot.sampleCount) * 2);
+    const DWORD ms = TransformBlock(reinterpret_cast<short*>(slot.waveHeader.lpData), blockSamples,
+                                    workBuffer, scratchBuffer, preampFactor, equalizerEnabled,
+                                    bufferLinkage, specialEffect);
+    SetDlgItemInt(ownerWindow, kFftTimeLabel, ms, FALSE);
+    waveOutPrepareHeader(waveOut, &slot.waveHeader, sizeof(WAVEHDR));
+    waveOutWrite(waveOut, &slot.waveHeader, sizeof(WAVEHDR));
+  }
+  // (A device built without its float buffers takes no block at all.)
+  ringPosition = ringPosition < ringSize - 1 ? ringPosition + 1 : 0;
+  return 1;
+}

@@ -1,0 +1,76 @@
+// mm_Out_Device: the playback device. It owns a ring of eight output blocks,
+// the four processing settings and the two float buffers of the block
+// transform. For every captured block SubmitBlock (on the capture worker)
+// takes the next ring slot, equalizes the samples in it in place
+// (TransformBlock) and queues it on the sound card; the device's own worker
+// only unprepares the slots that the sound card has finished (MM_WOM_DONE).
+//
+// Threads:
+//   construction, Open, Close, destruction  user-interface thread
+//   the four settings                        written by the user-interface
+//                                            thread, read by the capture worker
+//                                            inside TransformBlock: each is a
+//                                            SharedValue, read and written whole
+//   SubmitBlock                              capture worker (or, in tests, the
+//                                            user-interface thread while the
+//                                            capture worker is not running)
+//   MessagePump                              playback worker
+// A slot's prepared flag (AudioHeader::IsPrepared) is the only hand-over
+// between the two workers; there is no lock. ringPosition belongs to the
+// thread that runs SubmitBlock; Close rewinds it only after the capture
+// worker has been halted (the engine stops the capture device first).
+//
+// Real time: SubmitBlock allocates nothing (ring, float buffers and the FFT
+// tables exist from construction; the lost-slot text uses a stack buffer).
+// Its two label writes go to the user-interface thread and wait for it.
+//
+// After a failed construction (ConstructionFailed()): Open returns 0 without a
+// box and leaves the worker suspended, so nothing is ever queued; SubmitBlock
+// transforms nothing (no float buffers), and a slot without memory for a whole
+// block shows "Cannot copy to buffer, no memory allocated" and is neither
+// transformed, prepared nor written.
+#pragma once
+
+#include "audio/audio_header.h"
+#include "audio/mm_device.h"
+#include "dsp/shared_value.h"
+
+class mm_Out_Device : public mm_Device {
+ public:
+  // Owner window (labels 1021 and 1032) and BlockSamples. On a failed
+  // allocation: "Error creating MM object class mm_Out_Device" /
+  // "Marnivo: Internal Error", after the slot's own memory box.
+  mm_Out_Device(HWND owner, int blockSamples);
+  // Close, end the worker, release ring and buffers.
+  ~mm_Out_Device() override;
+
+  void OnThreadStart() override;
+  // MM_WOM_OPEN/CLOSE ignored; MM_WOM_DONE unprepares the slot;
+  // WM_DEVICE_QUIT returns 1; WM_QUIT returns 0.
+  int MessagePump() override;
+  // "Marnivo: Multimedia OUT System Error" box with the sound system's text.
+  int ReportError(MMRESULT result) override;
+
+  // Opens the default output (if not open yet) and resumes the worker, also
+  // when already open. 0 and the error box when the sound system refuses.
+  int Open();
+  // Resets the output, suspends the worker, closes the output, rewinds the
+  // ring. 0 (silently, still open) when the close is refused.
+  int Close();
+  // Takes one captured block of blockSamples samples into the ring. A slot
+  // still held by the sound card is lost: "LOST SYNCHRO IN BUFFER N\xB0 : %d "
+  // in label 1021 of ownerWindow and the block is dropped. Otherwise copy,
+  // TransformBlock, milliseconds into label 1032, prepare and write. The ring
+  // position advances either way. Returns 1.
+  int SubmitBlock(const short* samples);
+
+  SharedFloat preampFactor{1.0f};
+  SharedInt equalizerEnabled{1};
+  SharedInt bufferLinkage{0};
+  SharedInt specialEffect{0};
+  float* workBuffer = nullptr;     // blockSamples floats, owned
+  float* scratchBuffer = nullptr;  // blockSamples floats, owned
+  int ringPosition = 0;            // slot of the next block, 0..ringSize-1
+  int ringSize = 8;
+  AudioHeader* ring = nullptr;     // ringSize slots, owned (array form)
+};
