@@ -5,7 +5,8 @@
 void EqualizeSpectrum(float* work, float* scratch, int n) {
   const SharedFloat* left = LeftGainCurve;
   const SharedFloat* right = RightGainCurve;
-  const bool haveCurves = left != nullptr && right != nullptr;
+  // Below 4 points a curve has no entry that holds a value (entries 2..n-1).
+  const bool haveCurves = left != nullptr && right != nullptr && n >= 4;
   constexpr float half = 0.5f;
 
   scratch[0] = work[1];

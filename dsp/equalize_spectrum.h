@@ -9,8 +9,9 @@
 // right in the imaginary parts. n is a power of two, at least 2.
 //
 // Gains: bin k (1 <= k <= n/2) and its mirror n-k read entry GainEntryOfBin(k)
-// of LeftGainCurve and RightGainCurve (gain_curve.h). If the curves are null
-// (their allocation failed) every gain is 1.0.
+// of LeftGainCurve and RightGainCurve (gain_curve.h), which have n entries.
+// If the curves are null (their allocation failed), or n < 4 (no entry of a
+// curve that small holds a value), every gain is 1.0.
 //
 // Called by TransformBlock on the capture worker. Reads the curves without a
 // lock while the user-interface thread may rewrite them (each entry whole).
