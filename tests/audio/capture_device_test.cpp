@@ -12,6 +12,7 @@
 #include "audio/mm_out_device.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/kernel_inspection.h"
 #include "platform/wave/scripted_sound_system.h"
 #include "platform/wave/sound_system.h"
 #include "platform/window/window.h"
@@ -38,16 +39,7 @@ DWORD SuspendCount(const mm_Device& device) {
   return count;
 }
 
-// True when an event named "InEvent" exists. Opening it with the name gets the
-// existing event (created signalled by the device); otherwise a new,
-// unsignalled one, which is closed again at once.
-bool InEventExists() {
-  HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, "InEvent");
-  const bool signalled = WaitForSingleObject(probe, 0) == WAIT_OBJECT_0;
-  if (signalled) SetEvent(probe);  // give the device its signal back
-  CloseHandle(probe);
-  return signalled;
-}
+bool InEventExists() { return platform::EventNameExists("InEvent"); }
 
 class CaptureDevice : public testing::Test {
  protected:
@@ -224,9 +216,33 @@ TEST_F(CaptureDevice, InEventExistsExactlyAsLongAsTheDevice) {
   auto device = std::make_unique<mm_In_Device>(labels.handle(), kBlock);
   ASSERT_NE(device->eventHandle, nullptr);
   EXPECT_TRUE(InEventExists());
-  EXPECT_TRUE(InEventExists());  // the probe left the device's event as it was
   device.reset();
   EXPECT_FALSE(InEventExists());
+}
+
+// No worker outlives its device, whether it never ran, ran and was halted, or
+// runs when the device goes.
+TEST_F(CaptureDevice, DestroyedDevicesLeaveNoWorkerBehind) {
+  const long before = platform::LiveThreadRecords();
+  Build();
+  EXPECT_EQ(platform::LiveThreadRecords(), before + 2);
+  input.reset();
+  output.reset();
+  EXPECT_EQ(platform::LiveThreadRecords(), before);
+
+  Build();
+  ASSERT_EQ(output->Open(), 1);
+  ASSERT_EQ(input->Open(), 1);
+  ASSERT_EQ(input->Start(), 1);
+  sound->PushCapture(Ramp(0, 3 * kBlock));
+  sound->DeliverCapture();
+  ASSERT_TRUE(WaitPlayed(kBlock));
+  // Deleted while running, in the engine's order: capture first.
+  input.reset();
+  output.reset();
+  EXPECT_EQ(platform::LiveThreadRecords(), before);
+  EXPECT_FALSE(sound->CaptureOpen());
+  EXPECT_FALSE(sound->PlaybackOpen());
 }
 
 struct InFailure {
