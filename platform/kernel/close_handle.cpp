@@ -1,0 +1,22 @@
+#include "platform/kernel/handle_registry.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/thread_record.h"
+
+namespace platform::kernel {
+struct EventObject;
+void CloseEventHandle(const std::shared_ptr<EventObject>& event);
+}  // namespace platform::kernel
+
+// Global memory handles are not closed here (GlobalFree frees them): FALSE.
+BOOL CloseHandle(HANDLE object) {
+  using namespace platform::kernel;
+  if (const auto thread = RemoveHandle<ThreadRecord>(object)) {
+    CloseThreadHandle(thread);
+    return TRUE;
+  }
+  if (const auto event = RemoveHandle<EventObject>(object)) {
+    CloseEventHandle(event);
+    return TRUE;
+  }
+  return FALSE;
+}
