@@ -68,9 +68,19 @@ inline void Butterfly(float* a, float* b, long double wr, long double wi) {
   const float are = a[0];
   const float aim = a[1];
   b[0] = static_cast<float>(are - tr);
-  b[1] = static_cast<float>(aim - static_cast<long double>(ti));
   a[0] = static_cast<float>(are + tr);
-  a[1] = static_cast<float>(aim + static_cast<long double>(ti));
+  // aim and ti are both floats: their float sum and difference equal the
+  // extended ones rounded to float (the extended format has more than twice
+  // the float's precision), so these two run on SSE and spare the x87 unit.
+  b[1] = aim - ti;
+  a[1] = aim + ti;
+}
+
+// The butterflies of twiddle j in the group at a and in the next group, with
+// the twiddle loaded once for both.
+inline void ButterflyPair(float* a, int h, long double wr, long double wi) {
+  Butterfly(a, a + 2 * h, wr, wi);
+  Butterfly(a + 4 * h, a + 6 * h, wr, wi);
 }
 
 void BitReverse(float* data, int n) {
@@ -89,13 +99,19 @@ void BitReverse(float* data, int n) {
   }
 }
 
-// One stage from a table of its h twiddles, groups outer, so memory is walked
-// forward once.
-void StageFromTable(float* data, int n, int h, const Twiddle* tw) {
-  for (int g = 0; g < n; g += 2 * h) {
-    float* a = data + 2 * g;
-    float* b = a + 2 * h;
-    for (int j = 0; j < h; ++j) Butterfly(a + 2 * j, b + 2 * j, tw[j].wr, tw[j].wi);
+// Twiddles j0 .. j0+count-1 of the stage of half-width h (tw[0] is twiddle
+// j0) applied to every group. Groups go outer so memory is walked forward;
+// two groups share each twiddle load when the stage has more than one group
+// (the group count is a power of two).
+void StagePart(float* data, int n, int h, const Twiddle* tw, int j0, int count) {
+  if (2 * h == n) {
+    float* a = data + 2 * j0;
+    for (int j = 0; j < count; ++j) Butterfly(a + 2 * j, a + 2 * (j + h), tw[j].wr, tw[j].wi);
+    return;
+  }
+  for (int g = 0; g < n; g += 4 * h) {
+    float* a = data + 2 * (g + j0);
+    for (int j = 0; j < count; ++j) ButterflyPair(a + 2 * j, h, tw[j].wr, tw[j].wi);
   }
 }
 
@@ -112,11 +128,7 @@ void StageOnTheFly(float* data, int n, int h, int sign) {
       run[j] = {wr, wi};
       Advance(wr, wi, f);
     }
-    for (int g = 0; g < n; g += 2 * h) {
-      float* a = data + 2 * (g + j0);
-      float* b = a + 2 * h;
-      for (int j = 0; j < count; ++j) Butterfly(a + 2 * j, b + 2 * j, run[j].wr, run[j].wi);
-    }
+    StagePart(data, n, h, run, j0, count);
   }
 }
 
@@ -128,7 +140,7 @@ void Transform(float* data, int n, int sign) {
   if (table != nullptr) tw = sign > 0 ? table->forward : table->inverse;
   for (int h = 1; h < n; h *= 2) {
     if (tw != nullptr && h <= kTableMaxHalf)
-      StageFromTable(data, n, h, tw + h);
+      StagePart(data, n, h, tw + h, 0, h);
     else
       StageOnTheFly(data, n, h, sign);
   }
