@@ -1,0 +1,13 @@
+// The engine tests run on the user-interface thread of a Qt application
+// (offscreen), as the program does.
+#include <gtest/gtest.h>
+
+#include "platform/window/application.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  platform::InitApplication(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  platform::ShutdownApplication();
+  return result;
+}
