@@ -6,8 +6,9 @@ namespace platform {
 
 // True while an event of that name has an open handle.
 bool EventNameExists(const char* name);
-// Thread records alive: one per thread that has a queue and has not both ended
-// and had its handle closed.
+// Records of threads made by CreateThread that are alive: one per such thread
+// that has not both ended and had its handle closed. Threads that only got a
+// queue (the main thread, a sound server's thread that posts) are not counted.
 long LiveThreadRecords();
 
 }  // namespace platform

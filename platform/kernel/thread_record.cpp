@@ -40,10 +40,12 @@ DWORD CurrentId() {
 
 ThreadRecord::ThreadRecord(DWORD threadId, bool isCreated)
     : id(threadId), created(isCreated), state(isCreated ? ThreadState::NotStarted : ThreadState::Running) {
-  RecordCount.fetch_add(1, std::memory_order_relaxed);
+  if (created) RecordCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-ThreadRecord::~ThreadRecord() { RecordCount.fetch_sub(1, std::memory_order_relaxed); }
+ThreadRecord::~ThreadRecord() {
+  if (created) RecordCount.fetch_sub(1, std::memory_order_relaxed);
+}
 
 std::shared_ptr<ThreadRecord> FindThread(DWORD id) {
   ThreadTable& t = Table();

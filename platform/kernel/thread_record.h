@@ -65,7 +65,8 @@ void AdoptCurrentThread(const std::shared_ptr<ThreadRecord>& record);
 // The thread has ended: its id no longer takes messages.
 void ForgetThread(DWORD id);
 
-// Number of thread records alive (tests use it to see that records are freed).
+// Number of records of threads made by CreateThread that are alive (tests use
+// it to see that records are freed).
 long LiveThreadRecords();
 
 }  // namespace platform::kernel
