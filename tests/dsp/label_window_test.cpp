@@ -3,6 +3,7 @@
 // allocation (recorded by the message-box observer).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +120,8 @@ TEST_F(LabelWindowTest, CurveAllocationFailureShowsMemoryErrorAndLeavesNoCurves)
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Test discovery runs this binary without the tests' environment.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   platform::InitApplication(argc, argv);
   platform::RegisterDialogTemplate(kTemplateId, &kTemplate);
   const int result = RUN_ALL_TESTS();
