@@ -18,7 +18,8 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 // Resource names: a small integer id in a pointer, as MAKEINTRESOURCE makes it.
-constexpr LPCSTR MAKEINTRESOURCE(int id) {
+// (Not constexpr: a pointer made from an integer is no constant expression.)
+inline LPCSTR MAKEINTRESOURCE(int id) {
   return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(static_cast<WORD>(id)));
 }
 inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
@@ -85,8 +86,8 @@ constexpr UINT IMAGE_ICON = 1;
 constexpr UINT IMAGE_CURSOR = 2;
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_DEFAULTSIZE = 0x0040;
-constexpr LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
-constexpr LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
+inline const LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
+inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
 
 // Message boxes.
 constexpr UINT MB_OK = 0x00000000;

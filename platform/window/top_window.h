@@ -1,0 +1,33 @@
+// The Qt mirror of a template window (modeless window or modal dialog).
+// Its close box sends WM_CLOSE; activation changes send WM_ACTIVATE. With
+// dialog keys (modal dialogs) Tab moves the focus, Escape sends WM_COMMAND
+// IDCANCEL and Enter the command of the focused or default push button, as
+// the dialog manager does; without them (modeless template windows) Tab and
+// Enter do nothing. User-interface thread only.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/win_types.h"
+
+namespace platform::window {
+
+class TopWindow : public QWidget {
+ public:
+  TopWindow(HWND handle, bool dialogKeys, QWidget* parent, Qt::WindowFlags flags);
+  HWND handle() const { return handle_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void PressDefaultButton();
+
+  HWND handle_;
+  bool dialogKeys_;
+};
+
+}  // namespace platform::window
