@@ -5,7 +5,7 @@
 #include "dsp/latency_text.h"
 #include "dsp/main_window.h"
 #include "platform/kernel/fault_injection.h"
-#include "dsp/window_calls.h"
+#include "platform/window/window.h"
 
 int* BandFrequencyTable = nullptr;
 float* BandGainTable = nullptr;
@@ -63,7 +63,7 @@ void BuildGainCurve(int blockSamples) {
     MessageBoxA(nullptr,
                 "Not enough memory for the equalizer's gain curves.\n"
                 "The sound passes through without equalization.",
-                "Marnivo: Memory Error", kMemoryErrorIcon);
+                "Marnivo: Memory Error", MB_ICONWARNING);
   } else {
     LeftGainCurve = left;
     RightGainCurve = right;
