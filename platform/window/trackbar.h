@@ -31,6 +31,8 @@ class Trackbar : public QSlider {
   void SetPageSize(int size);
   int PageSize() const { return pageSize_; }
   void SetLineSize(int size) { lineSize_ = size > 0 ? size : 1; }
+  // The thumb's rectangle in widget pixels.
+  QRect ThumbRect() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -45,7 +47,6 @@ class Trackbar : public QSlider {
   void Move(WORD code, int position);
   void Notify(WORD code);
   void PageStep();
-  QRect ThumbRect() const;
   // The position whose thumb starts at this pixel (along the slider).
   int PositionAtPixel(int pixel) const;
   int Along(QPoint point) const { return orientation() == Qt::Horizontal ? point.x() : point.y(); }

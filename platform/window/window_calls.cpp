@@ -50,7 +50,6 @@ BOOL ShowWindow(HWND window, int showCommand) {
   }
   record->widget->show();
   if (record->kind == Kind::TopLevel) {
-    record->widget->raise();
     record->widget->activateWindow();
     if (!record->shownOnce) {
       // The first showing activates the window.
