@@ -1,11 +1,7 @@
+#include "platform/kernel/event_object.h"
 #include "platform/kernel/handle_registry.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/thread_record.h"
-
-namespace platform::kernel {
-struct EventObject;
-void CloseEventHandle(const std::shared_ptr<EventObject>& event);
-}  // namespace platform::kernel
 
 // Global memory handles are not closed here (GlobalFree frees them): FALSE.
 BOOL CloseHandle(HANDLE object) {

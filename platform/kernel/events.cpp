@@ -10,23 +10,13 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/event_object.h"
 #include "platform/kernel/handle_registry.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/kernel_inspection.h"
 #include "platform/kernel/thread_record.h"
 
 namespace platform::kernel {
-
-struct EventObject {
-  EventObject(bool manual, bool initial, std::string eventName)
-      : manualReset(manual), signalled(initial), name(std::move(eventName)) {}
-  const bool manualReset;
-  std::mutex mutex;  // guards signalled
-  std::condition_variable changed;
-  bool signalled;
-  const std::string name;  // empty for an unnamed event
-  int openHandles = 1;     // guarded by the names table's mutex
-};
 
 namespace {
 

@@ -19,6 +19,8 @@ bool IsUiThread();
 DWORD UiThreadId();
 
 // Runs fn(context) on the user-interface thread and returns after it has run.
+// Any thread; it waits, so a caller must hold no lock that the user-interface
+// thread takes.
 // On that thread itself, or while none is registered, runs fn at once on the
 // caller. Allocates nothing; the request lives on the caller's stack.
 void CallOnUiThread(void (*fn)(void* context), void* context);
@@ -33,7 +35,9 @@ struct UiThreadHooks {
   // soon after wake() was called.
   void (*wait)();
   // Any thread: makes a running wait() return, and gets queued calls served even
-  // inside a nested Qt event loop.
+  // inside a nested Qt event loop. A wake() while no wait() runs is kept: the
+  // next wait() returns soon (GetMessageA checks its queue, then waits, and a
+  // wake between the two must not be lost).
   void (*wake)();
   // Delivers a message with a window to that window's procedure.
   LRESULT (*dispatch)(const MSG* message);

@@ -185,3 +185,39 @@ TEST(ThreadSuspend, PriorityIsBestEffortAndKeptForAThreadThatHasNotStarted) {
   ASSERT_TRUE(worker.Post(kNote, 2));
   ASSERT_TRUE(worker.WaitHandled(2));
 }
+
+TEST(ThreadSuspend, EndingAWorkerThatWaitsOnTheUiThreadServesItsCall) {
+  platform::RegisterUiThread();
+  PumpWorker worker(0);
+  ASSERT_TRUE(worker.Post(kCallUi, 1));
+  ASSERT_TRUE(worker.Post(kNote, 2));
+  ASSERT_TRUE(worker.WaitCallingUi(1));
+  EXPECT_TRUE(platform::EndSuspendedThread(worker.handle()));
+  EXPECT_EQ(worker.UiCallThread(), GetCurrentThreadId());
+  EXPECT_EQ(worker.Handled(), (std::vector<WPARAM>{1}));  // 2 waited behind the end
+}
+
+// Several posters and repeated halts: nothing is lost, and each poster's
+// messages come in the order it posted them.
+TEST(ThreadSuspend, PostsFromManyThreadsSurviveRepeatedHaltsInOrder) {
+  constexpr int kPosters = 4;
+  constexpr WPARAM kEach = 400;
+  PumpWorker worker(0);
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p)
+    posters.emplace_back([&worker, p] {
+      for (WPARAM i = 0; i < kEach; ++i) ASSERT_TRUE(worker.Post(kNote, p * 100000 + i));
+    });
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(SuspendThread(worker.handle()), 0u);
+    EXPECT_EQ(ResumeThread(worker.handle()), 1u);
+  }
+  for (auto& t : posters) t.join();
+  ASSERT_TRUE(worker.WaitHandled(kPosters * kEach));
+  std::vector<WPARAM> next(kPosters, 0);
+  for (WPARAM value : worker.Handled()) {
+    const int poster = static_cast<int>(value / 100000);
+    ASSERT_EQ(value % 100000, next[poster]) << "poster " << poster;
+    ++next[poster];
+  }
+}
