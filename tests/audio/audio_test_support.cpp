@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/kernel/ui_thread.h"
@@ -72,6 +74,15 @@ HINSTANCE Instance() { return TheInstance; }
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // The test's environment, where CTest did not give it (test discovery runs
+  // without it; see CMakeLists.txt): offscreen Qt, a private runtime folder,
+  // and the private sound server.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("XDG_RUNTIME_DIR", MARNIVO_TEST_XDG_RUNTIME_DIR, 0);
+  const std::string soundDir = MARNIVO_TEST_SOUND_DIR;
+  setenv("MARNIVO_SOUND_DIR", soundDir.c_str(), 0);
+  setenv("PULSE_SERVER", ("unix:" + soundDir + "/pulse/native").c_str(), 0);
+  setenv("PULSE_COOKIE", (soundDir + "/pulse/cookie").c_str(), 0);
   audio_test::TheInstance = platform::InitApplication(argc, argv);
   platform::RegisterDialogTemplate(audio_test::kLabelTemplate, &audio_test::kLabelWindow);
   const int result = RUN_ALL_TESTS();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +66,14 @@ class CaptureDevice : public testing::Test {
     });
   }
 
+  bool BothBlocksQueued() {
+    for (int i = 0; i < input->blockCount; ++i) {
+      WAVEHDR& header = input->blocks[i].waveHeader;
+      if ((std::atomic_ref<DWORD>(header.dwFlags).load() & WHDR_INQUEUE) == 0) return false;
+    }
+    return true;
+  }
+
   bool AllSlotsFree() {
     for (int i = 0; i < output->ringSize; ++i) {
       if (output->ring[i].IsPrepared() != 0) return false;
@@ -107,8 +116,13 @@ TEST_F(CaptureDevice, RecordedBlocksReachThePlaybackDeviceInOrder) {
   ASSERT_EQ(input->Start(), 1);
   const auto signal = Ramp(-3000, 5 * kBlock);
   sound->PushCapture(signal);
-  // Uneven deliveries: the blocks still come out whole and in order.
-  while (sound->PendingCapture() > 0) sound->DeliverCapture(1000);
+  // Uneven deliveries: the blocks still come out whole and in order. Each
+  // chunk waits until the worker has given both blocks back to the sound
+  // system, as a real source would find them between its periods.
+  while (sound->PendingCapture() > 0) {
+    ASSERT_TRUE(WaitUntil([&] { return BothBlocksQueued(); }));
+    sound->DeliverCapture(1000);
+  }
   ASSERT_TRUE(WaitPlayed(signal.size()));
   EXPECT_EQ(sound->Played(), signal);
   EXPECT_EQ(labels.text(1021), "");
