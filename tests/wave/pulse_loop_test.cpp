@@ -29,6 +29,14 @@ constexpr int kRate = 44100;
 
 WAVEFORMATEX Format() { return {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0}; }
 
+// The fixture's client environment, where the test runner did not pass it on.
+const bool kClientEnvironment = [] {
+  const std::string dir = MARNIVO_FIXTURE_SOUND_DIR;
+  ::setenv("PULSE_SERVER", ("unix:" + dir + "/pulse/native").c_str(), 0);
+  ::setenv("PULSE_COOKIE", (dir + "/pulse/cookie").c_str(), 0);
+  return true;
+}();
+
 fs::path WorkDir(const char* name) {
   fs::path dir = fs::temp_directory_path() / (std::string("marnivo-wave-") + name + "-" + std::to_string(::getpid()));
   fs::create_directories(dir);
