@@ -20,6 +20,7 @@
 #include "platform/wave/scripted_sound_system.h"
 #include "platform/wave/sound_system.h"
 #include "platform/window/test_observers.h"
+#include "platform/window/window.h"
 
 namespace {
 

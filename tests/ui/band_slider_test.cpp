@@ -48,8 +48,11 @@ TEST_F(BandSliderTest, EachSliderDrivesItsSlotAndShowsItsBand) {
       EXPECT_EQ(BandGainTable[row.slot], Scaled(1.0f, 0.125));
       EXPECT_EQ(Text(w, IDC_FREQUENCY), row.hz);
       EXPECT_EQ(Text(w, IDC_GAIN_DB), "2.500000");
-      for (int slot = 0; slot < 32; ++slot)
-        if (slot != row.slot) EXPECT_EQ(BandGainTable[slot], 1.0f) << slot;
+      for (int slot = 0; slot < 32; ++slot) {
+        if (slot != row.slot) {
+          EXPECT_EQ(BandGainTable[slot], 1.0f) << slot;
+        }
+      }
       SendMessageA(w, WM_COMMAND, IDC_RESET, 0);
     }
   });

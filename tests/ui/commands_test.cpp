@@ -3,8 +3,13 @@
 // box when a dialog cannot be made.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <string>
 
+#include "engine/engine.h"
 #include "platform/window/resources.h"
 #include "platform/window/window.h"
 #include "tests/ui/program_harness.h"
@@ -99,6 +104,26 @@ TEST_F(CommandsTest, DialogThatCannotBeMadeShowsTheFailureBox) {
     EXPECT_EQ(boxes[0].style, MB_ICONEXCLAMATION | MB_OK);
     EXPECT_EQ(boxes[0].owner, w);
     EXPECT_EQ(Text(w, IDC_STATUS), "Push PLAY to start the Equalizer...");
+  });
+}
+
+// The main window is a modeless template window: Enter and Tab press and move
+// nothing (START is its default button).
+TEST_F(CommandsTest, EnterAndTabDoNotPressStart) {
+  RunProgram([&] {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle().startsWith("Marnivo v 1.99")) target = top;
+    }
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Enter);
+    QTest::keyClick(target, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_Return);
+    EXPECT_EQ(EngineStopped, 1);
+    EXPECT_FALSE(sound->CaptureOpen());
+    EXPECT_EQ(Text(MainWindow, IDC_STATUS), "Push PLAY to start the Equalizer...");
   });
 }
 

@@ -20,12 +20,17 @@ namespace ui_test {
 namespace {
 
 HINSTANCE TheInstance = nullptr;
+// Polls belong to one run of the program: a poll left over from an earlier
+// run (whose program ended first) must not act on the next one.
+int RunGeneration = 0;
 
 // Runs `action` from the event loop once `ready` holds. Past the deadline the
 // test fails and the program's loop is ended, so that a test never hangs.
 void Poll(std::function<bool()> ready, std::function<void()> action,
           std::chrono::steady_clock::time_point deadline) {
-  QTimer::singleShot(1, [ready = std::move(ready), action = std::move(action), deadline]() mutable {
+  QTimer::singleShot(1, [ready = std::move(ready), action = std::move(action), deadline,
+                         generation = RunGeneration]() mutable {
+    if (generation != RunGeneration) return;
     if (ready()) {
       action();
     } else if (std::chrono::steady_clock::now() < deadline) {
@@ -72,7 +77,9 @@ int ProgramTest::RunProgram(const std::function<void()>& script) {
          if (!MarnivoShutDown() && MainWindow != nullptr) SendMessageA(MainWindow, WM_COMMAND, IDC_QUIT, 0);
        },
        std::chrono::steady_clock::now() + std::chrono::seconds(30));
-  return RunMarnivo(TheInstance, SW_SHOWNORMAL);
+  const int exitCode = RunMarnivo(TheInstance, SW_SHOWNORMAL);
+  ++RunGeneration;
+  return exitCode;
 }
 
 void WhenDialogOpens(std::function<void(HWND dialog)> action) {

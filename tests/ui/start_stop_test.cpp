@@ -85,10 +85,14 @@ TEST_F(StartStopTest, RefusedOpenStillShowsRunningThenStopWorks) {
     ExpectRunningState(w);
     EXPECT_FALSE(sound->PlaybackOpen());
     EXPECT_FALSE(sound->CaptureOpen());
-    ASSERT_GE(boxes.size(), 2u);
+    // Playback open, capture open, and the capture start on the handle that
+    // was never opened: each reported by its device.
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].caption, "Marnivo: Multimedia OUT System Error");
     EXPECT_EQ(boxes[1].caption, "Marnivo: Multimedia IN System Error");
-    for (const auto& box : boxes) EXPECT_NE(box.text.find("Connection refused"), std::string::npos) << box.text;
+    EXPECT_EQ(boxes[2].caption, "Marnivo: Multimedia IN System Error");
+    EXPECT_NE(boxes[0].text.find("Connection refused"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[1].text.find("Connection refused"), std::string::npos) << boxes[1].text;
     const size_t shown = boxes.size();
     Press(w);
     ExpectStoppedState(w);

@@ -5,6 +5,7 @@
 #include "audio/mm_in_device.h"
 #include "dsp/gain_curve.h"
 #include "engine/engine.h"
+#include "platform/kernel/fault_injection.h"
 #include "platform/window/application.h"
 #include "platform/window/window.h"
 #include "tests/ui/program_harness.h"
@@ -73,6 +74,7 @@ TEST_F(StartupTest, FirstActivationLeavesTheEngineBuiltAndStopped) {
 TEST_F(StartupTest, ActivatingAgainRepeatsNothing) {
   const int exitCode = RunProgram([&] {
     HWND w = MainWindow;
+    SendDlgItemMessageA(w, 1013, TBM_SETPOS, TRUE, 30);
     Scroll(w, WM_VSCROLL, 1013, TB_THUMBTRACK, 30);
     mm_In_Device* capture = EngineCaptureDevice();
     SendMessageA(w, WM_ACTIVATE, WA_INACTIVE, 0);
@@ -92,6 +94,7 @@ TEST_F(StartupTest, NoMemoryForTheTablesEndsTheProgramCleanly) {
   EXPECT_EQ(exitCode, 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Marnivo: Memory Error");
+  EXPECT_EQ(boxes[0].text, "Not enough memory for the equalizer's tables.");
   EXPECT_EQ(EngineCaptureDevice(), nullptr);
   EXPECT_EQ(SliderTable, nullptr);
   EXPECT_EQ(BandGainTable, nullptr);
