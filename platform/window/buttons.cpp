@@ -16,6 +16,10 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Enter:
     case Qt::Key_Return:
+      // In a dialog, Enter on a focused push button sends that button's command.
+      if (dialogKeys_) SendClicked(handle_);
+      else event->ignore();
+      return;
     case Qt::Key_Escape:
       event->ignore();
       return;

@@ -53,12 +53,14 @@ void ForgetRecord(HWND window) {
   }
   // A control that goes with its window goes with the window's widget.
   WindowRecord* parent = FindWindowRecord(record->parent);
-  if (record->kind == Kind::TopLevel || parent) Retire(record->widget);
+  QWidget* widget = (record->kind == Kind::TopLevel || parent) ? record->widget.data() : nullptr;
   if (parent) {
     auto& list = parent->children;
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
   }
+  // Forgotten before the widget hides, so that hiding it sends nothing.
   RemoveWindowRecord(window);
+  Retire(widget);
   for (HWND child : children) ForgetRecord(child);
 }
 
