@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -130,6 +131,8 @@ std::string ScreenshotPath(const std::string& name) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Test discovery runs the binary without the tests' environment.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui_test::TheInstance = platform::InitApplication(argc, argv);
   const int result = RUN_ALL_TESTS();
   platform::ShutdownApplication();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -149,8 +150,12 @@ TEST_F(RealProgramTest, BandDragChangesWhatThePulseServerPlays) {
     mark = tone.Frames();
     ASSERT_TRUE(WaitUntil([&] { return tone.Frames() > mark + 2 * Window; }));
     // The curve reaches the full band gain at 1000 Hz's neighbouring bin.
-    EXPECT_NEAR(Db(tone.Level(0, Window) / leftFlat), 12.0, 1.0);
-    EXPECT_NEAR(Db(tone.Level(1, Window) / rightFlat), 0.0, 0.5);
+    const double leftGain = Db(tone.Level(0, Window) / leftFlat);
+    const double rightGain = Db(tone.Level(1, Window) / rightFlat);
+    std::printf("flat %.2f / %.2f dB of input; after +12 dB left band: left %+.2f dB, right %+.2f dB\n",
+                Db(leftFlat / ToneAmplitude), Db(rightFlat / ToneAmplitude), leftGain, rightGain);
+    EXPECT_NEAR(leftGain, 12.0, 1.0);
+    EXPECT_NEAR(rightGain, 0.0, 0.5);
     EXPECT_TRUE(platform::SaveWindowImage(w, ScreenshotPath("main_window_running.png").c_str()));
 
     SendMessageA(w, WM_COMMAND, IDC_START, 0);
