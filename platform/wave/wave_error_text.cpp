@@ -51,7 +51,7 @@ MMRESULT RecordResult(MMRESULT code, std::string_view reason) {
   std::lock_guard lock(reasons.mutex);
   auto& slot = reasons.text[code];
   const std::size_t n = std::min(reason.size(), kReasonSize - 1);
-  std::memcpy(slot.data(), reason.data(), n);
+  if (n > 0) std::memcpy(slot.data(), reason.data(), n);  // an empty view may hold null
   slot[n] = '\0';
   return code;
 }
