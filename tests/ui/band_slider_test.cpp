@@ -2,6 +2,10 @@
 // link mode carries the partner along, Reset restores unity.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QSlider>
+#include <QTest>
+
 #include <cmath>
 #include <string>
 
@@ -197,6 +201,49 @@ TEST_F(BandSliderTest, ResetRestoresUnityAndKeepsTheRest) {
     EXPECT_EQ(Text(w, IDC_GAIN_DB), db);
     EXPECT_EQ(LinkChannels, 1);
     EXPECT_EQ(PreampPosition, 150);
+  });
+}
+
+// The Qt slider of a band trackbar: the only one at a position that no other
+// band slider holds.
+QSlider* SliderWidget(HWND w, int id, int uniquePosition) {
+  SendDlgItemMessageA(w, id, TBM_SETPOS, TRUE, uniquePosition);
+  QSlider* found = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (QSlider* slider : top->findChildren<QSlider*>())
+      if (slider->isVisible() && slider->orientation() == Qt::Vertical && slider->value() == uniquePosition)
+        found = slider;
+  return found;
+}
+
+// Real keys on a real trackbar: the control sends the codes, the gains
+// follow the thumb.
+TEST_F(BandSliderTest, KeysOnTheControlMoveThumbAndGainTogether) {
+  RunProgram([&] {
+    HWND w = MainWindow;
+    QSlider* slider = SliderWidget(w, 1013, 37);
+    ASSERT_NE(slider, nullptr);
+    slider->setFocus();
+    SendMessageA(w, WM_COMMAND, IDC_RESET, 0);
+    QTest::keyClick(slider, Qt::Key_Down);
+    EXPECT_EQ(Position(w, 1013), 51);
+    EXPECT_EQ(BandGainTable[17], PositionGain(51));
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(Position(w, 1013), 0);
+    EXPECT_EQ(BandGainTable[17], PositionGain(0));
+    EXPECT_EQ(Text(w, IDC_GAIN_DB), "25.000000");
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(Position(w, 1013), 100);
+    EXPECT_EQ(BandGainTable[17], PositionGain(100));
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(Position(w, 1013), 95);
+    EXPECT_EQ(BandGainTable[17], Scaled(PositionGain(100), 0.125));
+    EXPECT_EQ(Text(w, IDC_FREQUENCY), "1000");
+    for (int slot = 1; slot <= 30; ++slot) {
+      if (slot != 17) {
+        EXPECT_EQ(BandGainTable[slot], 1.0f) << slot;
+      }
+    }
   });
 }
 
