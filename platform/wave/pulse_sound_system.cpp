@@ -145,9 +145,9 @@ class PulseStream {
 
   template <typename Connect>
   SoundResult CreateStream(const WAVEFORMATEX& format, const char* name, Connect connect) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, format.nSamplesPerSec, static_cast<std::uint8_t>(format.nChannels)};
-    if (!pa_sample_spec_valid(&spec)) return {WAVERR_BADFORMAT, "The sound server cannot take this format"};
-    stream_ = pa_stream_new(context_, name, &spec, nullptr);
+    pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, format.nSamplesPerSec, static_cast<std::uint8_t>(format.nChannels)};
+    if (!pa_sample_spec_valid(&sampleFormat)) return {WAVERR_BADFORMAT, "The sound server cannot take this format"};
+    stream_ = pa_stream_new(context_, name, &sampleFormat, nullptr);
     if (stream_ == nullptr) return Failure(std::string("Cannot create the ") + kind_ + " stream");
     pa_stream_set_state_callback(stream_, &PulseStream::OnStreamState, this);
     if (connect(stream_) < 0) return Failure(std::string("Cannot connect the ") + kind_ + " stream");

@@ -47,7 +47,7 @@ std::string Pactl(const char* command) {
 }
 
 pa_simple* Connect(pa_stream_direction_t direction, const std::string& device) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kRate, 2};
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = kChunkFrames * 4 * 4;
@@ -55,7 +55,7 @@ pa_simple* Connect(pa_stream_direction_t direction, const std::string& device) {
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = kChunkFrames * 4;
   int error = 0;
-  return pa_simple_new(nullptr, "marnivo audio test", direction, device.c_str(), "test", &spec,
+  return pa_simple_new(nullptr, "marnivo audio test", direction, device.c_str(), "test", &sampleFormat,
                        nullptr, &attr, &error);
 }
 
