@@ -1,6 +1,7 @@
 #include "platform/wave/wave_device_common.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/wave/header_flags.h"
 #include "platform/wave/wave_error_text.h"
 
 namespace platform {
@@ -31,6 +32,18 @@ void PostNotification(DWORD threadId, UINT message, const void* handle, const WA
   if (threadId == 0) return;
   PostThreadMessageA(threadId, message, reinterpret_cast<WPARAM>(handle),
                      reinterpret_cast<LPARAM>(header));
+}
+
+MMRESULT MarkPrepared(bool handleOpen, WAVEHDR* header, UINT headerSize, bool prepared) {
+  if (!handleOpen) return RecordResult(MMSYSERR_INVALHANDLE);
+  if (MMRESULT r = CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
+  if ((LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
+  if (prepared) {
+    SetFlags(header, WHDR_PREPARED);
+  } else {
+    ClearFlags(header, WHDR_PREPARED);
+  }
+  return MMSYSERR_NOERROR;
 }
 
 }  // namespace platform

@@ -57,6 +57,11 @@ class HandleRegistry {
 MMRESULT CheckOpenArguments(UINT deviceId, const WAVEFORMATEX* format, DWORD flags);
 // Checks a header call's pointer and size.
 MMRESULT CheckHeader(const WAVEHDR* header, UINT headerSize);
+// Prepares (prepared = true) or unprepares a header for a handle that
+// `handleOpen` says is open: only the WHDR_PREPARED flag changes, and a header
+// still queued is refused. A header prepared on an earlier handle may be
+// unprepared on a new one, which the playback device relies on after Close.
+MMRESULT MarkPrepared(bool handleOpen, WAVEHDR* header, UINT headerSize, bool prepared);
 // Posts a notification to the callback thread of an open (0: none).
 void PostNotification(DWORD threadId, UINT message, const void* handle, const WAVEHDR* header);
 

@@ -140,19 +140,11 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX* format,
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, UINT headerSize) {
-  if (!Devices().Find(handle)) return RecordResult(MMSYSERR_INVALHANDLE);
-  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
-  if ((platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
-  platform::SetFlags(header, WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return platform::MarkPrepared(Devices().Find(handle) != nullptr, header, headerSize, true);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header, UINT headerSize) {
-  if (!Devices().Find(handle)) return RecordResult(MMSYSERR_INVALHANDLE);
-  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
-  if ((platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
-  platform::ClearFlags(header, WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return platform::MarkPrepared(Devices().Find(handle) != nullptr, header, headerSize, false);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR* header, UINT headerSize) {

@@ -150,19 +150,11 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, UINT deviceId, const WAVEFORMATEX* format
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
-  if (!Devices().Find(handle)) return RecordResult(MMSYSERR_INVALHANDLE);
-  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
-  if ((platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
-  platform::SetFlags(header, WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return platform::MarkPrepared(Devices().Find(handle) != nullptr, header, headerSize, true);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
-  if (!Devices().Find(handle)) return RecordResult(MMSYSERR_INVALHANDLE);
-  if (MMRESULT r = platform::CheckHeader(header, headerSize); r != MMSYSERR_NOERROR) return r;
-  if ((platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
-  platform::ClearFlags(header, WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  return platform::MarkPrepared(Devices().Find(handle) != nullptr, header, headerSize, false);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
