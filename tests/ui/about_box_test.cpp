@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/window/application.h"
 #include "platform/window/window.h"
 #include "tests/ui/program_harness.h"
 #include "ui/about_box.h"
@@ -56,6 +57,7 @@ TEST_F(AboutBoxTest, WebButtonTwiceAsksTheShellTwiceAndTheBoxStaysOpen) {
       char caption[128] = {};
       GetDlgItemTextA(dialog, IDC_WEB_BUTTON, caption, sizeof caption);
       EXPECT_STREQ(caption, WebAddress);
+      EXPECT_TRUE(platform::SaveWindowImage(dialog, ScreenshotPath("about_box.png").c_str()));
       SendDlgItemMessageA(dialog, IDC_WEB_BUTTON, BM_CLICK, 0, 0);
       openAfterFirst = IsWindow(dialog) && OpenDialog == dialog;
       SendDlgItemMessageA(dialog, IDC_WEB_BUTTON, BM_CLICK, 0, 0);

@@ -9,6 +9,7 @@
 #include "audio/mm_out_device.h"
 #include "engine/engine.h"
 #include "platform/kernel/fault_injection.h"
+#include "platform/window/application.h"
 #include "platform/window/window.h"
 #include "tests/ui/program_harness.h"
 #include "ui/commands.h"
@@ -60,6 +61,7 @@ TEST_F(ConfigPanelTest, OpensWithTheEnginesSizeAndOptions) {
       EXPECT_FALSE(Enabled(dialog, IDC_DIRECTX));
       for (int id : {IDC_SPECIAL_EFFECT, IDC_BUFFER_LINKAGE, IDC_DISABLE_EQUALIZER})
         EXPECT_TRUE(Enabled(dialog, id));
+      EXPECT_TRUE(platform::SaveWindowImage(dialog, ScreenshotPath("config_panel.png").c_str()));
     }, IDCANCEL);
   });
 }
