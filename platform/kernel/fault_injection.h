@@ -10,8 +10,14 @@ enum class FaultPoint {
   Heap,         // the system's array and object allocations (AllocationFails)
 };
 
-// The next `count` allocations at `point` fail (0 disarms it).
+// The next `count` allocations at `point` fail (0 disarms it, and drops a
+// skip set by FailAllocationAfter).
 void FailNextAllocations(FaultPoint point, int count);
+// The next `skipped` allocations at `point` succeed and the one after them
+// fails, once: reaches a fault point deep inside a sequence of allocations.
+void FailAllocationAfter(FaultPoint point, int skipped);
+// Failures still armed at `point` (0 once the armed ones have been used).
+int ArmedAllocationFailures(FaultPoint point);
 // Consumes one armed failure at `point`: true if this allocation must fail.
 // The system's code asks this before every `new (std::nothrow)` of its own.
 bool AllocationFails(FaultPoint point);
