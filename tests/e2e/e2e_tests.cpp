@@ -1,0 +1,47 @@
+#include "tests/e2e/e2e_tests.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace e2e {
+
+bool WaitForOutput(SoundLab& lab, double minRms, uint64_t frames, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const uint64_t total = lab.RecordedFrames();
+    if (total >= frames && Rms(lab.Recorded(total - frames, frames), 0) >= minRms) return true;
+    if (!lab.StreamError().empty() || std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::vector<int16_t> SettledStretch(SoundLab& lab, double skipSeconds, uint64_t frames, uint64_t* first) {
+  const uint64_t start = lab.RecordedFrames() + static_cast<uint64_t>(skipSeconds * kRate);
+  const auto deadline = std::chrono::milliseconds(static_cast<int64_t>(
+      (skipSeconds + static_cast<double>(frames) / kRate) * 1000.0 * 3.0 + 30000.0));
+  if (first != nullptr) *first = start;
+  if (!lab.WaitForRecorded(start + frames, deadline)) return {};
+  return lab.Recorded(start, frames);
+}
+
+DelayMeasure MeasureDelay(SoundLab& lab, const std::vector<int16_t>& stretch, uint64_t first,
+                          double maxSeconds) {
+  const auto reach = static_cast<int64_t>(maxSeconds * kRate);
+  const uint64_t frames = stretch.size() / 2;
+  const int64_t playedFirst = std::max<int64_t>(0, static_cast<int64_t>(first) - reach);
+  const uint64_t playedFrames = static_cast<uint64_t>(static_cast<int64_t>(first) + reach - playedFirst) + frames;
+  DelayMeasure measure;
+  measure.match = FindLag(lab.Played(playedFirst, playedFrames), playedFirst, stretch,
+                          static_cast<int64_t>(first));
+  measure.seconds = lab.DelaySeconds(measure.match.lag);
+  return measure;
+}
+
+std::string DbText(double ratio) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.2f dB", Db(ratio));
+  return text;
+}
+
+}  // namespace e2e

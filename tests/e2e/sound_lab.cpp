@@ -1,0 +1,193 @@
+#include "tests/e2e/sound_lab.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace e2e {
+namespace {
+
+constexpr const char* kPlaySink = "marnivo_in";
+constexpr const char* kRecordSource = "marnivo_out.monitor";
+constexpr uint32_t kChunkFrames = 1024;
+constexpr uint32_t kBytesPerFrame = 4;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+pa_simple* Open(pa_stream_direction_t direction, const char* device, const char* name,
+                std::string* error) {
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<uint32_t>(-1);
+  // A short playback buffer (four chunks) keeps the lab's own latency small
+  // and steady; the recorder takes what the monitor gives in chunk pieces.
+  attr.tlength = 4 * kChunkFrames * kBytesPerFrame;
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(-1);
+  attr.fragsize = kChunkFrames * kBytesPerFrame;
+  int code = 0;
+  pa_simple* stream = pa_simple_new(nullptr, "marnivo sound lab", direction, device, name, &spec,
+                                    nullptr, &attr, &code);
+  if (stream == nullptr) *error = std::string(device) + ": " + pa_strerror(code);
+  return stream;
+}
+
+}  // namespace
+
+SoundLab::~SoundLab() { Stop(); }
+
+bool SoundLab::Start(Signal signal, std::string* error) {
+  Stop();
+  signal_ = std::move(signal);
+  stop_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    recorded_.clear();
+    playOffsets_.clear();
+    recordOffsets_.clear();
+    playLatencies_.clear();
+    recordLatencies_.clear();
+    error_.clear();
+  }
+  pa_simple* in = Open(PA_STREAM_RECORD, kRecordSource, "lab recorder", error);
+  if (in == nullptr) return false;
+  pa_simple* out = Open(PA_STREAM_PLAYBACK, kPlaySink, "lab player", error);
+  if (out == nullptr) {
+    pa_simple_free(in);
+    return false;
+  }
+  recorder_ = std::thread([this, in] { Record(in); });
+  player_ = std::thread([this, out] { Play(out); });
+  return true;
+}
+
+void SoundLab::Stop() {
+  stop_ = true;
+  if (player_.joinable()) player_.join();
+  if (recorder_.joinable()) recorder_.join();
+}
+
+void SoundLab::Fail(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (error_.empty()) error_ = text;
+}
+
+std::string SoundLab::StreamError() {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+void SoundLab::Play(void* handle) {
+  auto* stream = static_cast<pa_simple*>(handle);
+  std::vector<int16_t> chunk(kChunkFrames * 2);
+  uint64_t written = 0;
+  while (!stop_) {
+    for (uint32_t k = 0; k < kChunkFrames; ++k) signal_(written + k, &chunk[2 * k]);
+    int code = 0;
+    if (pa_simple_write(stream, chunk.data(), chunk.size() * sizeof(int16_t), &code) < 0) {
+      Fail(std::string("lab player: ") + pa_strerror(code));
+      break;
+    }
+    written += kChunkFrames;
+    const double now = Now();
+    const pa_usec_t latency = pa_simple_get_latency(stream, &code);
+    if (latency == static_cast<pa_usec_t>(-1)) continue;
+    // The last frame written (written - 1) enters the sink `latency` from now.
+    const double seconds = latency / 1e6;
+    std::lock_guard lock(mutex_);
+    playOffsets_.push_back(now + seconds - static_cast<double>(written - 1) / kRate);
+    playLatencies_.push_back(seconds);
+  }
+  int code = 0;
+  pa_simple_drain(stream, &code);
+  pa_simple_free(stream);
+}
+
+void SoundLab::Record(void* handle) {
+  auto* stream = static_cast<pa_simple*>(handle);
+  std::vector<int16_t> chunk(kChunkFrames * 2);
+  uint64_t read = 0;
+  while (!stop_) {
+    int code = 0;
+    if (pa_simple_read(stream, chunk.data(), chunk.size() * sizeof(int16_t), &code) < 0) {
+      Fail(std::string("lab recorder: ") + pa_strerror(code));
+      break;
+    }
+    read += kChunkFrames;
+    const double now = Now();
+    const pa_usec_t latency = pa_simple_get_latency(stream, &code);
+    std::lock_guard lock(mutex_);
+    recorded_.insert(recorded_.end(), chunk.begin(), chunk.end());
+    if (latency == static_cast<pa_usec_t>(-1)) continue;
+    // The next frame to read (read) left the sink `latency` ago.
+    const double seconds = latency / 1e6;
+    recordOffsets_.push_back(now - seconds - static_cast<double>(read) / kRate);
+    recordLatencies_.push_back(seconds);
+  }
+  pa_simple_free(stream);
+}
+
+uint64_t SoundLab::RecordedFrames() {
+  std::lock_guard lock(mutex_);
+  return recorded_.size() / 2;
+}
+
+std::vector<int16_t> SoundLab::Recorded(uint64_t first, uint64_t frames) {
+  std::lock_guard lock(mutex_);
+  const uint64_t total = recorded_.size() / 2;
+  if (first >= total) return {};
+  const uint64_t last = std::min(total, first + frames);
+  return {recorded_.begin() + static_cast<std::ptrdiff_t>(2 * first),
+          recorded_.begin() + static_cast<std::ptrdiff_t>(2 * last)};
+}
+
+std::vector<int16_t> SoundLab::Played(int64_t first, uint64_t frames) const {
+  std::vector<int16_t> samples(2 * frames, 0);
+  for (uint64_t k = 0; k < frames; ++k) {
+    const int64_t frame = first + static_cast<int64_t>(k);
+    if (frame >= 0) signal_(static_cast<uint64_t>(frame), &samples[2 * k]);
+  }
+  return samples;
+}
+
+bool SoundLab::WaitForRecorded(uint64_t frames, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (RecordedFrames() < frames) {
+    if (!StreamError().empty() || std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+double SoundLab::OffsetMedian(std::vector<double>& values) {
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> sorted = values;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                   sorted.end());
+  return sorted[sorted.size() / 2];
+}
+
+double SoundLab::DelaySeconds(int64_t lagFrames) {
+  std::lock_guard lock(mutex_);
+  // Frame p enters at playOffset + p / rate; frame r = p + lag leaves at
+  // recordOffset + r / rate.
+  return OffsetMedian(recordOffsets_) - OffsetMedian(playOffsets_) +
+         static_cast<double>(lagFrames) / kRate;
+}
+
+double SoundLab::PlaybackLatencySeconds() {
+  std::lock_guard lock(mutex_);
+  return OffsetMedian(playLatencies_);
+}
+
+double SoundLab::RecordLatencySeconds() {
+  std::lock_guard lock(mutex_);
+  return OffsetMedian(recordLatencies_);
+}
+
+}  // namespace e2e
