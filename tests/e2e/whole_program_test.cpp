@@ -88,5 +88,137 @@ TEST_F(WholeProgram, PassThroughPlaysTheInputSamplesUnchanged) {
   });
 }
 
+TEST_F(WholeProgram, FlatCurvesKeepEveryToneAtItsLevel) {
+  const std::vector<Tone> tones = {{60, 3000}, {250, 3000}, {1000, 3000}, {4000, 3000}, {12500, 3000}};
+  if (!StartLab(Tones(tones))) return;
+  Run([&](Driver& driver) {
+    Start(driver);
+    ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
+    const std::vector<int16_t> out = SettledStretch(lab, 1.0, 2 * kRate);
+    ASSERT_EQ(out.size(), 4u * kRate);
+    std::printf("flat curves, tone levels out/in:");
+    for (const Tone& tone : tones) {
+      for (int channel : {kLeft, kRight}) {
+        const double ratio = ToneAmplitude(out, channel, tone.hz) / tone.amplitude;
+        std::printf(" %g Hz %s %s,", tone.hz, channel == kLeft ? "L" : "R", DbText(ratio).c_str());
+        EXPECT_NEAR(Db(ratio), 0.0, 0.2) << tone.hz << " Hz, channel " << channel;
+      }
+    }
+    std::printf("\n");
+  });
+}
+
+TEST_F(WholeProgram, LeftBandAt1000HzRaisedBy12Db) {
+  const std::vector<Tone> tones = {{100, 3000}, {1000, 3000}, {10000, 3000}};
+  if (!StartLab(Tones(tones))) return;
+  Run([&](Driver& driver) {
+    Start(driver);
+    driver.DragBand(kLeft1000HzSlider, kPlus12DbPosition);
+    EXPECT_EQ(driver.Text(driver.Main(), IDC_GAIN_DB), "12.000000");
+    EXPECT_EQ(driver.Text(driver.Main(), IDC_FREQUENCY), "1000");
+    ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
+    const std::vector<int16_t> out = SettledStretch(lab, 1.5, 2 * kRate);
+    ASSERT_EQ(out.size(), 4u * kRate);
+    double gain[2][3];
+    for (int channel : {kLeft, kRight}) {
+      for (size_t k = 0; k < tones.size(); ++k) {
+        gain[channel][k] = Db(ToneAmplitude(out, channel, tones[k].hz) / tones[k].amplitude);
+      }
+    }
+    std::printf("+12 dB left 1000 Hz band: left 100 Hz %+.2f, 1000 Hz %+.2f, 10000 Hz %+.2f dB; "
+                "right 100 Hz %+.2f, 1000 Hz %+.2f, 10000 Hz %+.2f dB\n",
+                gain[kLeft][0], gain[kLeft][1], gain[kLeft][2], gain[kRight][0], gain[kRight][1],
+                gain[kRight][2]);
+    EXPECT_NEAR(gain[kLeft][1], 12.0, 1.0);
+    EXPECT_NEAR(gain[kRight][1], 0.0, 0.5);
+    for (int channel : {kLeft, kRight}) {
+      EXPECT_NEAR(gain[channel][0], 0.0, 0.5) << "100 Hz, channel " << channel;
+      EXPECT_NEAR(gain[channel][2], 0.0, 0.5) << "10000 Hz, channel " << channel;
+    }
+  });
+}
+
+TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
+  if (!StartLab(WhiteNoise(8000, 2))) return;
+  struct Phase {
+    int blockSamples;
+    int sliderPosition;  // 2^(p + 11) samples
+    double delaySeconds = 0.0;
+  };
+  std::vector<Phase> phases = {{16384, 3}, {65536, 5}, {4096, 1}, {2048, 0}};
+  Run([&](Driver& driver) {
+    for (size_t i = 0; i < phases.size(); ++i) {
+      Phase& phase = phases[i];
+      if (i > 0) {
+        // While the equalizer runs: the panel's OK rebuilds and leaves it stopped.
+        HWND panel = driver.OpenConfigPanel();
+        ASSERT_NE(panel, nullptr) << "the configuration panel did not open";
+        driver.DragBlockSize(panel, phase.sliderPosition);
+        EXPECT_EQ(driver.Text(panel, IDC_BLOCK_SIZE), std::to_string(phase.blockSamples));
+        ASSERT_TRUE(driver.CloseDialog(panel, IDOK));
+        EXPECT_EQ(driver.Status(), StatusPushPlayToRestart);
+      }
+      Start(driver);
+      ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through at " << phase.blockSamples;
+      const double blockSeconds = phase.blockSamples / 2.0 / kRate;
+      // Past the first blocks and whatever the previous size left in the sink.
+      uint64_t first = 0;
+      const std::vector<int16_t> out = SettledStretch(lab, 4 * blockSeconds + 1.0, 16384, &first);
+      ASSERT_EQ(out.size(), 2u * 16384);
+      const DelayMeasure delay = MeasureDelay(lab, out, first);
+      phase.delaySeconds = delay.seconds;
+      // A further stretch of at least eight blocks for lost slots to show.
+      ASSERT_FALSE(SettledStretch(lab, 8 * blockSeconds + 1.0, 1).empty());
+      const std::string status = driver.Status();
+      std::printf("block %d samples (%.1f ms): delay %.1f ms = %.2f blocks (correlation %.3f); status \"%s\"\n",
+                  phase.blockSamples, blockSeconds * 1e3, delay.seconds * 1e3, delay.seconds / blockSeconds,
+                  delay.match.correlation, status.c_str());
+      EXPECT_GT(delay.match.correlation, 0.9) << phase.blockSamples;
+      if (phase.blockSamples >= 4096) {
+        EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << "at " << phase.blockSamples;
+      }
+      // About two blocks of delay, plus what the server adds.
+      EXPECT_GT(delay.seconds, 1.0 * blockSeconds) << phase.blockSamples;
+      EXPECT_LT(delay.seconds, 3.0 * blockSeconds + 0.15) << phase.blockSamples;
+    }
+  });
+  // Larger blocks, longer delays; the step from 16384 to 65536 is about two
+  // blocks' worth of the difference.
+  EXPECT_GT(phases[1].delaySeconds, phases[0].delaySeconds);
+  EXPECT_GT(phases[0].delaySeconds, phases[2].delaySeconds);
+  EXPECT_GT(phases[2].delaySeconds, phases[3].delaySeconds);
+  const double step = phases[1].delaySeconds - phases[0].delaySeconds;
+  const double blockStep = (65536 - 16384) / 2.0 / kRate;
+  EXPECT_GT(step, 1.5 * blockStep);
+  EXPECT_LT(step, 2.5 * blockStep);
+}
+
+TEST_F(WholeProgram, RingModulationMovesA1000HzToneTo11800And13800Hz) {
+  constexpr double kAmplitude = 8000.0;
+  if (!StartLab(Tones({{1000, kAmplitude}}))) return;
+  Run([&](Driver& driver) {
+    TickOption(driver, IDC_SPECIAL_EFFECT);
+    Start(driver);
+    ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
+    const std::vector<int16_t> out = SettledStretch(lab, 1.0, 2 * kRate);
+    ASSERT_EQ(out.size(), 4u * kRate);
+    std::printf("ring modulation, 1000 Hz in:");
+    for (int channel : {kLeft, kRight}) {
+      const double lower = ToneAmplitude(out, channel, 11800) / kAmplitude;
+      const double upper = ToneAmplitude(out, channel, 13800) / kAmplitude;
+      const double rest = ToneAmplitude(out, channel, 1000) / kAmplitude;
+      const double carrier = ToneAmplitude(out, channel, 12800) / kAmplitude;
+      std::printf(" %s: 11800 Hz %s, 13800 Hz %s, 1000 Hz %s, 12800 Hz %s;", channel == kLeft ? "L" : "R",
+                  DbText(lower).c_str(), DbText(upper).c_str(), DbText(rest).c_str(), DbText(carrier).c_str());
+      // A product with a sine carrier: half the amplitude in each side band.
+      EXPECT_NEAR(Db(lower), Db(0.5), 0.5) << "channel " << channel;
+      EXPECT_NEAR(Db(upper), Db(0.5), 0.5) << "channel " << channel;
+      EXPECT_LT(Db(rest), -40.0) << "channel " << channel;
+      EXPECT_LT(Db(carrier), -40.0) << "channel " << channel;
+    }
+    std::printf("\n");
+  });
+}
+
 }  // namespace
 }  // namespace e2e
