@@ -48,6 +48,19 @@ double Rms(const std::vector<int16_t>& samples, int channel) {
 
 double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
+std::vector<double> PowerSpectrum(const std::vector<int16_t>& samples, int channel, int n) {
+  std::vector<float> data(2 * static_cast<size_t>(n), 0.0f);
+  const size_t frames = std::min(samples.size() / 2, static_cast<size_t>(n));
+  for (size_t t = 0; t < frames; ++t) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(t) / n);
+    data[2 * t] = static_cast<float>(w * samples[2 * t + channel]);
+  }
+  ForwardFft(data.data(), n);
+  std::vector<double> power(static_cast<size_t>(n / 2));
+  for (int k = 0; k < n / 2; ++k) power[k] = std::norm(std::complex<double>(data[2 * k], data[2 * k + 1]));
+  return power;
+}
+
 LagMatch FindLag(const std::vector<int16_t>& played, int64_t playedFirst,
                  const std::vector<int16_t>& recorded, int64_t recordedFirst) {
   const size_t inFrames = played.size() / 2;

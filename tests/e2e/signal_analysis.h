@@ -19,6 +19,11 @@ double ToneAmplitude(const std::vector<int16_t>& samples, int channel, double hz
 double Rms(const std::vector<int16_t>& samples, int channel);
 double Db(double ratio);
 
+// Power spectrum of one channel over the first `n` frames (n a power of two,
+// Hann window): entry k is the power at k * 44100 / n hertz, for k < n / 2,
+// in units common to all entries (compare entries, not absolute values).
+std::vector<double> PowerSpectrum(const std::vector<int16_t>& samples, int channel, int n);
+
 struct LagMatch {
   int64_t lag = 0;          // recorded frame r holds played frame r - lag
   double correlation = 0.0; // normalised correlation at that lag (1 = same shape)
