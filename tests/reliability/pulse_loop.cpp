@@ -11,7 +11,7 @@ namespace reliability {
 namespace {
 
 pa_simple* Connect(pa_stream_direction_t direction, const char* device, const char* name) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, PulseLoop::Rate, 2};
+  const pa_sample_spec format{PA_SAMPLE_S16LE, PulseLoop::Rate, 2};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = 4096 * 4;
@@ -19,7 +19,7 @@ pa_simple* Connect(pa_stream_direction_t direction, const char* device, const ch
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = 4096;
   int error = 0;
-  return pa_simple_new(nullptr, "marnivo reliability test", direction, device, name, &spec, nullptr, &attr,
+  return pa_simple_new(nullptr, "marnivo reliability test", direction, device, name, &format, nullptr, &attr,
                        &error);
 }
 
