@@ -33,6 +33,8 @@ struct UiCalls {
   std::condition_variable finished;
   UiCall* head = nullptr;
   UiCall* tail = nullptr;
+  PostedUiCall* postedHead = nullptr;  // PostUiCall's nodes, oldest first
+  PostedUiCall* postedTail = nullptr;
 };
 
 // Never destroyed, so workers that outlive main can still signal.
@@ -109,6 +111,45 @@ void CallOnUiThread(void (*fn)(void* context), void* context) {
   c.finished.wait(lock, [&] { return call.done; });
 }
 
+bool PostUiCall(PostedUiCall* call) {
+  UiCalls& c = Calls();
+  {
+    std::lock_guard lock(c.mutex);
+    if (call->queued) return false;
+    call->queued = true;
+    call->next = nullptr;
+    if (c.postedTail) c.postedTail->next = call;
+    else c.postedHead = call;
+    c.postedTail = call;
+  }
+  kernel::WakeUiThread();
+  return true;
+}
+
+namespace {
+
+// UI thread: runs the oldest posted call, if any. The node is free for a new
+// post from the moment it leaves the list, so fn and context are read first.
+bool ServeOnePosted(UiCalls& c) {
+  void (*fn)(void*);
+  void* context;
+  {
+    std::lock_guard lock(c.mutex);
+    PostedUiCall* posted = c.postedHead;
+    if (!posted) return false;
+    c.postedHead = posted->next;
+    if (!c.postedHead) c.postedTail = nullptr;
+    posted->next = nullptr;
+    posted->queued = false;
+    fn = posted->fn;
+    context = posted->context;
+  }
+  fn(context);
+  return true;
+}
+
+}  // namespace
+
 int ServeUiCalls() {
   if (!IsUiThread()) return 0;
   UiCalls& c = Calls();
@@ -118,7 +159,7 @@ int ServeUiCalls() {
     {
       std::lock_guard lock(c.mutex);
       call = c.head;
-      if (!call) return served;
+      if (!call) break;
       c.head = call->next;
       if (!c.head) c.tail = nullptr;
     }
@@ -131,6 +172,8 @@ int ServeUiCalls() {
     }
     c.finished.notify_all();
   }
+  while (ServeOnePosted(c)) ++served;
+  return served;
 }
 
 void InstallUiThreadHooks(const UiThreadHooks* hooks) { Hooks.store(hooks, std::memory_order_release); }

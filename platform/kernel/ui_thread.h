@@ -25,8 +25,27 @@ DWORD UiThreadId();
 // caller. Allocates nothing; the request lives on the caller's stack.
 void CallOnUiThread(void (*fn)(void* context), void* context);
 
-// User-interface thread only: runs every queued call, oldest first. Returns
-// the number run.
+// A call posted to the user-interface thread without waiting for it, for
+// threads that must never wait for ours (a sound server's callbacks). The node
+// belongs to the caller, is made beforehand and must stay valid until it has
+// run; fn and context do not change while it is queued. The kernel owns `next`
+// and `queued`.
+struct PostedUiCall {
+  void (*fn)(void* context) = nullptr;
+  void* context = nullptr;
+  PostedUiCall* next = nullptr;
+  bool queued = false;
+};
+// Queues `call` to run once on the user-interface thread, the next time that
+// thread serves calls, and wakes it as CallOnUiThread does. Any thread; never
+// waits beyond a short lock and allocates nothing. Returns false, doing
+// nothing, while the same node is still queued from an earlier post. The call
+// never runs on the caller, not even on the user-interface thread itself or
+// while none is registered: it waits for the next ServeUiCalls.
+bool PostUiCall(PostedUiCall* call);
+
+// User-interface thread only: runs every queued call, oldest first (the waiting
+// callers' before the posted ones). Returns the number run.
 int ServeUiCalls();
 
 // Installed by the window system on the user-interface thread.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -57,9 +58,14 @@ class PulseStream {
 
     pa_threaded_mainloop_lock(loop_);
     SoundResult result = OpenLocked(format, name, connect);
+    open_ = result.ok();
     pa_threaded_mainloop_unlock(loop_);
     return result;
   }
+
+  // Loop thread, lock held: the stream's owner is told that the server ended
+  // the stream (the connection or the stream itself failed).
+  virtual void ReportLost(const char* text) = 0;
 
   // Lock held (or the loop not running).
   bool Ready() const { return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY; }
@@ -166,11 +172,33 @@ class PulseStream {
     }
   }
 
+  // Loop thread, lock held. Once an open has succeeded, the first failure of
+  // the connection or of the stream is reported, once; our own close detaches
+  // the callbacks first, so it reports nothing. No allocation, no wait.
+  void CheckLost() {
+    if (!open_ || lost_) return;
+    const bool contextGood = context_ != nullptr && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    const bool streamGood = stream_ != nullptr && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+    if (contextGood && streamGood) return;
+    lost_ = true;
+    const char* why = pa_strerror(context_ != nullptr ? pa_context_errno(context_) : PA_ERR_UNKNOWN);
+    if (!contextGood) {
+      std::snprintf(lossText_, sizeof lossText_, "The sound server went away: %s", why);
+    } else {
+      std::snprintf(lossText_, sizeof lossText_, "The sound server ended the %s stream: %s", kind_, why);
+    }
+    ReportLost(lossText_);
+  }
+
   static void OnContextState(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseStream*>(self)->loop_, 0);
+    auto* stream = static_cast<PulseStream*>(self);
+    pa_threaded_mainloop_signal(stream->loop_, 0);
+    stream->CheckLost();
   }
   static void OnStreamState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseStream*>(self)->loop_, 0);
+    auto* stream = static_cast<PulseStream*>(self);
+    pa_threaded_mainloop_signal(stream->loop_, 0);
+    stream->CheckLost();
   }
   static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
@@ -180,7 +208,11 @@ class PulseStream {
 
   const char* const kind_;
   bool started_ = false;
-  bool timedOut_ = false;  // mainloop lock
+  // Mainloop lock:
+  bool timedOut_ = false;
+  bool open_ = false;       // the open succeeded
+  bool lost_ = false;       // the loss has been reported
+  char lossText_[192] = {};
 };
 
 class PulseCapture : public CaptureStream, public PulseStream {
@@ -233,6 +265,8 @@ class PulseCapture : public CaptureStream, public PulseStream {
       pa_stream_drop(s);
     }
   }
+
+  void ReportLost(const char* text) override { target_->Lost(text); }
 
   CaptureTarget* const target_;
 };
@@ -365,6 +399,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
     static_cast<PulsePlayback*>(self)->Pump();
   }
+
+  void ReportLost(const char* text) override { source_->Lost(text); }
 
   PlaybackSource* const source_;
   int wakeFd_ = -1;

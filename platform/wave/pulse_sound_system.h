@@ -6,7 +6,10 @@
 // ("Marnivo playback"). Connections use PA_CONTEXT_NOAUTOSPAWN: no server is
 // ever started on our behalf. Opens wait for the server, at most
 // kReadyTimeoutMs for the connection and as long again for the stream; a
-// refusal carries pa_strerror's text.
+// refusal carries pa_strerror's text. When the connection or the stream fails
+// after the open (the server went away), the stream's target/source is told
+// once, from the loop thread, with pa_strerror's text ("The sound server went
+// away: Connection terminated").
 //
 // Buffering (server side), for a block of B bytes (the length of the headers
 // written):

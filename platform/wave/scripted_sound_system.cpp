@@ -14,6 +14,8 @@ struct ScriptedSoundSystem::State {
   CaptureTarget* capture = nullptr;   // the open capture stream's target
   bool captureRunning = false;
   PlaybackSource* playback = nullptr; // the open playback stream's source
+  bool captureLost = false, playbackLost = false;  // of the open streams
+  std::string lostReason;
   std::uint64_t now = 0;
   int captureOpens = 0, playbackOpens = 0, playbackResets = 0;
   WAVEFORMATEX format{};
@@ -29,7 +31,7 @@ struct ScriptedSoundSystem::State {
 
   // mutex held.
   std::size_t DeliverCaptureLocked(std::size_t maxSamples) {
-    if (capture == nullptr || !captureRunning) return 0;
+    if (capture == nullptr || !captureRunning || captureLost) return 0;
     const std::size_t n = std::min(maxSamples, pendingCapture.size());
     if (n == 0) return 0;
     std::vector<std::int16_t> chunk(pendingCapture.begin(), pendingCapture.begin() + n);
@@ -38,7 +40,7 @@ struct ScriptedSoundSystem::State {
     return n;
   }
   std::size_t DeliverPlaybackLocked(std::size_t maxSamples) {
-    if (playback == nullptr) return 0;
+    if (playback == nullptr || playbackLost) return 0;
     const std::size_t want = std::min(maxSamples, playback->Pending() / sizeof(std::int16_t));
     if (want == 0) return 0;
     std::vector<std::int16_t> chunk(want);
@@ -56,9 +58,11 @@ class ScriptedSoundSystem::Capture : public CaptureStream {
     std::lock_guard lock(state_->mutex);
     state_->capture = nullptr;
     state_->captureRunning = false;
+    state_->captureLost = false;
   }
   SoundResult Start() override {
     std::lock_guard lock(state_->mutex);
+    if (state_->captureLost) return {MMSYSERR_ERROR, state_->lostReason};
     SoundResult result = State::TakeFailure(state_->failStart);
     if (result.ok()) state_->captureRunning = true;
     return result;
@@ -80,6 +84,7 @@ class ScriptedSoundSystem::Playback : public PlaybackStream {
   ~Playback() override {
     std::lock_guard lock(state_->mutex);
     state_->playback = nullptr;
+    state_->playbackLost = false;
   }
   void Written() override {}
   void Reset() override {
@@ -109,6 +114,24 @@ void ScriptedSoundSystem::FailNextCaptureStart(MMRESULT result, std::string reas
 void ScriptedSoundSystem::FailNextCaptureStop(MMRESULT result, std::string reason) {
   std::lock_guard lock(state_->mutex);
   state_->failStop = SoundResult{result, std::move(reason)};
+}
+
+int ScriptedSoundSystem::LoseServer(const std::string& reason) {
+  std::lock_guard lock(state_->mutex);
+  state_->lostReason = reason;
+  int told = 0;
+  if (state_->capture != nullptr && !state_->captureLost) {
+    state_->captureLost = true;
+    state_->captureRunning = false;
+    state_->capture->Lost(reason.c_str());
+    ++told;
+  }
+  if (state_->playback != nullptr && !state_->playbackLost) {
+    state_->playbackLost = true;
+    state_->playback->Lost(reason.c_str());
+    ++told;
+  }
+  return told;
 }
 
 void ScriptedSoundSystem::PushCapture(const std::int16_t* samples, std::size_t count) {

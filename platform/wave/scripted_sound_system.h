@@ -54,6 +54,13 @@ class ScriptedSoundSystem : public SoundSystem {
   void FailNextCaptureStart(MMRESULT result, std::string reason);
   void FailNextCaptureStop(MMRESULT result, std::string reason);
 
+  // The server goes away: each open stream's owner is told once, with
+  // `reason`, as a real backend does from its own thread (here: the caller's).
+  // The lost streams take part in nothing more: no deliveries, Start refused
+  // with MMSYSERR_ERROR and `reason`, Stop succeeds; their close works as
+  // always, and later opens succeed. Returns the streams told.
+  int LoseServer(const std::string& reason);
+
   // Capture input: samples (interleaved, both channels counted) wait here until
   // delivered.
   void PushCapture(const std::int16_t* samples, std::size_t count);

@@ -11,6 +11,10 @@
 // Lock order: backend lock -> wave layer lock. The wave layer never calls into
 // a backend while holding its own lock.
 //
+// A stream that the sound system ends while it is open (the server went away,
+// or it dropped the stream) is reported once, through Lost on its
+// target/source; never during its open or its close by the wave layer.
+//
 // The process-wide current backend is PulseSoundSystem unless a test installs
 // another one with UseSoundSystem. A handle keeps the backend that opened it.
 #pragma once
@@ -39,6 +43,10 @@ class CaptureTarget {
   // headers in order; bytes that find no queued header, or that arrive while
   // recording is stopped, are dropped.
   virtual void Deliver(const void* data, std::size_t bytes) = 0;
+  // The sound system ended the open stream; `reason` is the text to show (the
+  // sound system's own words), valid during the call only. At most once per
+  // stream. No wait, no allocation, a short lock.
+  virtual void Lost(const char* reason) = 0;
 };
 
 // Implemented by the wave layer; called by a playback stream, any thread.
@@ -58,6 +66,8 @@ class PlaybackSource {
   // more than `keepBytes` are pending, whole headers only. Returns the bytes
   // dropped.
   virtual std::size_t DropBacklog(std::size_t keepBytes) = 0;
+  // As CaptureTarget::Lost.
+  virtual void Lost(const char* reason) = 0;
 };
 
 // An open capture stream. Destroying it closes it: once the destructor has

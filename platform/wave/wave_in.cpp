@@ -8,6 +8,7 @@
 #include "platform/wave/header_flags.h"
 #include "platform/wave/header_queue.h"
 #include "platform/wave/sound_system.h"
+#include "platform/wave/stream_loss.h"
 #include "platform/wave/wave_device_common.h"
 #include "platform/wave/wave_error_text.h"
 
@@ -68,6 +69,9 @@ class WaveInDevice : public CaptureTarget {
     running_ = false;
     while (!queue_.empty()) ReturnFront();
   }
+
+  // The server's thread: the box is the process's, once per loss.
+  void Lost(const char* reason) override { ReportStreamLost(reason); }
 
   void Deliver(const void* data, std::size_t bytes) override {
     const auto* source = static_cast<const char*>(data);
@@ -134,6 +138,7 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX* format,
   }
   device->Attach(std::move(stream));
   Devices().Add(number, device);
+  platform::RearmStreamLoss();
   *handle = value;
   platform::PostNotification(thread, MM_WIM_OPEN, value, nullptr);
   return MMSYSERR_NOERROR;

@@ -9,6 +9,7 @@
 #include "platform/wave/header_flags.h"
 #include "platform/wave/header_queue.h"
 #include "platform/wave/sound_system.h"
+#include "platform/wave/stream_loss.h"
 #include "platform/wave/wave_device_common.h"
 #include "platform/wave/wave_error_text.h"
 
@@ -81,6 +82,9 @@ class WaveOutDevice : public PlaybackSource {
     return blockBytes_;
   }
 
+  // The server's thread: the box is the process's, once per loss.
+  void Lost(const char* reason) override { ReportStreamLost(reason); }
+
   std::size_t DropBacklog(std::size_t keepBytes) override {
     std::lock_guard lock(mutex_);
     std::size_t dropped = 0;
@@ -144,6 +148,7 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, UINT deviceId, const WAVEFORMATEX* format
   }
   device->Attach(std::move(stream));
   Devices().Add(number, device);
+  platform::RearmStreamLoss();
   *handle = value;
   platform::PostNotification(thread, MM_WOM_OPEN, value, nullptr);
   return MMSYSERR_NOERROR;
