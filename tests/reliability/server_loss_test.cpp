@@ -1,9 +1,11 @@
 // The sound server goes away while Marnivo streams, and comes back. The
-// program neither hangs nor crashes, its window keeps answering messages
-// from another thread, STOP works, a START while the server is gone shows
-// the sound system's own text in the device boxes, and once the server is
-// back START streams again. The server is started again for the tests that
-// follow, whatever happens here.
+// program neither hangs nor crashes; the user is told once, in the box
+// "Marnivo: Multimedia IN System Error" with the sound system's own text
+// (the connection and both streams fail together: one box); its window keeps
+// answering messages from another thread, STOP works, a START while the
+// server is gone shows the sound system's own text in the device boxes, and
+// once the server is back START streams again. The server is started again
+// for the tests that follow, whatever happens here.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "platform/kernel/kernel.h"
 #include "platform/window/window.h"
 #include "tests/reliability/pulse_loop.h"
 #include "tests/reliability/reliability_support.h"
@@ -80,6 +83,7 @@ TEST_F(ServerLossTest, ProgramSurvivesTheServerGoingAndStreamsWhenItIsBack) {
   int tripsWhileGone = 0;
   std::string statusWhileGone;
   size_t boxesWhileStreaming = 0;
+  std::string lossText;
   const int exitCode = RunProgram([&] {
     HWND w = MainWindow;
     SendMessageA(w, WM_COMMAND, IDC_START, 0);
@@ -90,12 +94,22 @@ TEST_F(ServerLossTest, ProgramSurvivesTheServerGoingAndStreamsWhenItIsBack) {
     Prober prober(dog, SliderTable[0]);
     ASSERT_EQ(SoundServer("stop"), 0);
     const int before = prober.RoundTrips();
-    // A few seconds with the server gone: the window keeps answering.
+    // The loss is shown, once, in the system's box with the sound system's text.
+    EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }, 60s)) << "no box for the lost server";
+    // A few seconds with the server gone: the window keeps answering, and no
+    // second box comes for the same loss.
     const auto until = std::chrono::steady_clock::now() + 3s;
     WaitUntil([&] { return std::chrono::steady_clock::now() >= until; }, 10s);
     tripsWhileGone = prober.RoundTrips() - before;
     statusWhileGone = Text(w, IDC_STATUS);
     boxesWhileStreaming = boxes.size();
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
+    lossText = boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, "Marnivo: Multimedia IN System Error");
+    EXPECT_EQ(boxes[0].style, MB_ICONWARNING);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].shownOnThreadId, GetCurrentThreadId());
+    EXPECT_NE(lossText.find("Connection terminated"), std::string::npos) << lossText;
 
     {
       WatchedStep step(dog, "STOP with the server gone", 1, 60s);
@@ -117,7 +131,9 @@ TEST_F(ServerLossTest, ProgramSurvivesTheServerGoingAndStreamsWhenItIsBack) {
     EXPECT_EQ(boxes[mark + 1].caption, "Marnivo: Multimedia IN System Error");
     EXPECT_EQ(boxes[mark + 2].caption, "Marnivo: Multimedia IN System Error");
     for (size_t k = mark; k < boxes.size(); ++k) {
-      if (k < mark + 2) EXPECT_NE(boxes[k].text.find("Connection refused"), std::string::npos) << boxes[k].text;
+      if (k < mark + 2) {
+        EXPECT_NE(boxes[k].text.find("Connection refused"), std::string::npos) << boxes[k].text;
+      }
       std::printf("server gone, START: %s: %s\n", boxes[k].caption.c_str(), boxes[k].text.c_str());
     }
     {
@@ -143,9 +159,10 @@ TEST_F(ServerLossTest, ProgramSurvivesTheServerGoingAndStreamsWhenItIsBack) {
     EXPECT_EQ(Text(w, IDC_STATUS), "Push PLAY to enable the equalizer...");
   });
   EXPECT_EQ(exitCode, 0);
-  std::printf("server gone: %d round trips in 3 s, status \"%s\", %zu boxes while streaming; "
+  std::printf("server gone: %d round trips in 3 s, status \"%s\", %zu box(es) while streaming (\"%s\"); "
               "the test's own streams reconnected %d times\n",
-              tripsWhileGone, statusWhileGone.c_str(), boxesWhileStreaming, sound.Reconnects());
+              tripsWhileGone, statusWhileGone.c_str(), boxesWhileStreaming, lossText.c_str(),
+              sound.Reconnects());
   EXPECT_GT(tripsWhileGone, 10);
 }
 
