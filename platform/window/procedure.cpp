@@ -23,6 +23,8 @@ void Retire(QWidget* widget) {
   if (!widget) return;
   widget->hide();
   widget->deleteLater();
+  // Entries whose widget is gone already are dropped, so the list stays short.
+  std::erase_if(Retired(), [](const QPointer<QWidget>& retired) { return retired.isNull(); });
   Retired().emplace_back(widget);
 }
 
