@@ -65,6 +65,15 @@ DWORD PumpRoutine(LPVOID parameter) {
   return 0;
 }
 
+// FUZZ_TRACE=1 in the environment prints each call (for reading a crash).
+template <typename... Args>
+void Trace(const char* format, Args... args) {
+  static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
+  if (!on) return;
+  std::fprintf(stderr, format, args...);
+  std::fputc('\n', stderr);
+}
+
 class WaveProgram {
  public:
   explicit WaveProgram(FuzzInput& in) : in_(in), sound_(std::make_shared<platform::ScriptedSoundSystem>()) {
@@ -146,7 +155,9 @@ class WaveProgram {
   // --- one call ----------------------------------------------------------------
   void Step() {
     passed_ = kSlots;
-    switch (in_.Below(20)) {
+    const unsigned op = in_.Below(20);
+    Trace("op %u", op);
+    switch (op) {
       case 0: OpenIn(); break;
       case 1: OpenOut(); break;
       case 2: case 3: HeaderCall(0); break;   // prepare
@@ -220,6 +231,8 @@ class WaveProgram {
     const bool nullFormat = in_.Below(8) == 0;
     const auto untouched = reinterpret_cast<Handle>(std::uintptr_t{0xBADC0DE});
     Handle handle = untouched;
+    Trace("open %s device %u flags %x callback %u nullHandle %d nullFormat %d good %d", capture ? "in" : "out", device,
+          flags, callback, nullHandle, nullFormat, goodFormat);
     const MMRESULT r = open(nullHandle ? nullptr : &handle, device, nullFormat ? nullptr : &format, callback, 0, flags);
     FUZZ_CHECK(IsWaveResult(r), "open gives a wave result");
     const bool goodCall = !nullHandle && !nullFormat && goodFormat && (device == 0 || device == WAVE_MAPPER) &&
@@ -257,6 +270,12 @@ class WaveProgram {
     return std::find(list.begin(), list.end(), value) != list.end();
   }
 
+  // Capture needs a buffer to fill; playback takes an empty header, not a null buffer with a length.
+  static bool BadData(const WAVEHDR* header, bool capture) {
+    return capture ? header->lpData == nullptr || header->dwBufferLength == 0
+                   : header->lpData == nullptr && header->dwBufferLength != 0;
+  }
+
   // call: 0 prepare, 1 unprepare, 2 add buffer (capture) / write (playback).
   void HeaderCall(int call) {
     const bool capture = in_.Bit();
@@ -269,6 +288,8 @@ class WaveProgram {
     const bool queued = header && slots_[index].queuedOn != nullptr;
     const DWORD flagsBefore = header ? Flags(header) : 0;
     const WAVEHDR before = header ? *header : WAVEHDR{};
+    Trace("header call %d %s handle %p slot %zu size %u queued %d flags %x", call, capture ? "in" : "out", handle, index,
+          size, queued, flagsBefore);
     MMRESULT r;
     auto in = static_cast<HWAVEIN>(handle);
     auto out = static_cast<HWAVEOUT>(handle);
@@ -281,7 +302,9 @@ class WaveProgram {
     } else if (header == nullptr || size != sizeof(WAVEHDR)) {
       FUZZ_CHECK(r == MMSYSERR_INVALPARAM, "a null header or a wrong size is refused");
     } else if (queued) {
-      FUZZ_CHECK(r == WAVERR_STILLPLAYING, "a queued header is refused");
+      // Data that this side cannot take may be refused first.
+      FUZZ_CHECK(r == WAVERR_STILLPLAYING || (call == 2 && BadData(header, capture) && r == MMSYSERR_INVALPARAM),
+                 "a queued header is refused");
     } else if (call == 0) {
       FUZZ_CHECK(r == MMSYSERR_NOERROR && (Flags(header) & WHDR_PREPARED), "prepare, also twice");
     } else if (call == 1) {
@@ -289,9 +312,8 @@ class WaveProgram {
     } else if (!(flagsBefore & WHDR_PREPARED)) {
       FUZZ_CHECK(r == WAVERR_UNPREPARED, "an unprepared header is refused");
     } else {
-      const bool badData = capture ? header->lpData == nullptr || header->dwBufferLength == 0
-                                   : header->lpData == nullptr && header->dwBufferLength != 0;
-      FUZZ_CHECK(r == (badData ? MMSYSERR_INVALPARAM : MMSYSERR_NOERROR), "add or write of a prepared header");
+      FUZZ_CHECK(r == (BadData(header, capture) ? MMSYSERR_INVALPARAM : MMSYSERR_NOERROR),
+                 "add or write of a prepared header");
     }
     if (r != MMSYSERR_NOERROR) {
       FUZZ_CHECK(!header || std::memcmp(header, &before, sizeof before) == 0, "a refused call leaves the header");
@@ -313,6 +335,7 @@ class WaveProgram {
     const bool open = Contains(list, handle);
     auto in = static_cast<HWAVEIN>(handle);
     auto out = static_cast<HWAVEOUT>(handle);
+    Trace("handle call %d %s handle %p open %d", call, capture ? "in" : "out", handle, open);
     MMRESULT r;
     switch (call) {
       case 0: r = waveInStart(in); break;
