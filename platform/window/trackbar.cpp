@@ -77,6 +77,13 @@ void Trackbar::SetPageSize(int size) {
   setPageStep(pageSize_);
 }
 
+int Trackbar::Stepped(int delta) const {
+  // In 64 bits: a page or line size set by TBM_SETPAGESIZE / TBM_SETLINESIZE may be
+  // as large as an int, and the sum must not overflow.
+  const long long target = static_cast<long long>(value()) + delta;
+  return static_cast<int>(std::clamp<long long>(target, minimum(), maximum()));
+}
+
 void Trackbar::Move(WORD code, int position) {
   SetPosition(position);
   Notify(code);
@@ -97,10 +104,10 @@ void Trackbar::keyPressEvent(QKeyEvent* event) {
   }
   int target = value();
   switch (code) {
-    case TB_LINEUP: target -= lineSize_; break;
-    case TB_LINEDOWN: target += lineSize_; break;
-    case TB_PAGEUP: target -= pageSize_; break;
-    case TB_PAGEDOWN: target += pageSize_; break;
+    case TB_LINEUP: target = Stepped(-lineSize_); break;
+    case TB_LINEDOWN: target = Stepped(lineSize_); break;
+    case TB_PAGEUP: target = Stepped(-pageSize_); break;
+    case TB_PAGEDOWN: target = Stepped(pageSize_); break;
     case TB_TOP: target = minimum(); break;
     case TB_BOTTOM: target = maximum(); break;
     default: break;
@@ -171,7 +178,7 @@ void Trackbar::PageStep() {
     repeat_.stop();
     return;
   }
-  Move(pageDirection_ < 0 ? TB_PAGEUP : TB_PAGEDOWN, value() + pageDirection_ * pageSize_);
+  Move(pageDirection_ < 0 ? TB_PAGEUP : TB_PAGEDOWN, Stepped(pageDirection_ < 0 ? -pageSize_ : pageSize_));
 }
 
 void Trackbar::mouseMoveEvent(QMouseEvent* event) {
@@ -202,8 +209,8 @@ void Trackbar::wheelEvent(QWheelEvent* event) {
   int steps = wheelRest_ / 120;
   if (steps == 0) return;
   wheelRest_ -= steps * 120;
-  for (; steps > 0; --steps) Move(TB_LINEUP, value() - lineSize_);
-  for (; steps < 0; ++steps) Move(TB_LINEDOWN, value() + lineSize_);
+  for (; steps > 0; --steps) Move(TB_LINEUP, Stepped(-lineSize_));
+  for (; steps < 0; ++steps) Move(TB_LINEDOWN, Stepped(lineSize_));
   Notify(TB_ENDTRACK);
 }
 

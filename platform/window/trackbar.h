@@ -44,6 +44,8 @@ class Trackbar : public QSlider {
 
  private:
   enum class Press { None, Thumb, Page };
+  // The position `delta` away from the current one, kept inside the range.
+  int Stepped(int delta) const;
   void Move(WORD code, int position);
   void Notify(WORD code);
   void PageStep();
