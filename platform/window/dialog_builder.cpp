@@ -140,14 +140,23 @@ HWND BuildTemplateWindow(const BuildRequest& request) {
     Kind kind;
     if (!KindOf(tmpl.controls[i], &kind)) return nullptr;
   }
-  WindowRecord* ownerRecord = FindWindowRecord(request.owner);
-  if (request.owner && !ownerRecord) return nullptr;
+  HWND owner = request.owner;
+  WindowRecord* ownerRecord = FindWindowRecord(owner);
+  if (owner && !ownerRecord) return nullptr;
+  // A control given as owner means its window, as with the window manager: the
+  // Qt mirror is parented to the owner's widget, and a control's widget may go
+  // (DestroyWindow on the control) while the owned window lives on.
+  if (ownerRecord && ownerRecord->kind != Kind::TopLevel) {
+    owner = ownerRecord->parent;
+    ownerRecord = FindWindowRecord(owner);
+    if (!ownerRecord) return nullptr;
+  }
 
   auto record = std::make_unique<WindowRecord>();
   record->kind = Kind::TopLevel;
   record->windowProc = windowClass && !request.dialogProc ? windowClass->procedure : nullptr;
   record->dialogProc = request.dialogProc;
-  record->owner = request.owner;
+  record->owner = owner;
   record->style = tmpl.style;
   record->exStyle = tmpl.exStyle;
   record->text = tmpl.caption ? tmpl.caption : "";
