@@ -112,6 +112,15 @@ INT_PTR EndAtOnceProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   return FALSE;
 }
 
+// FUZZ_TRACE=1 in the environment prints each step (for reading a crash).
+template <typename... Args>
+void Trace(const char* format, Args... args) {
+  static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
+  if (!on) return;
+  std::fprintf(stderr, format, args...);
+  std::fputc('\n', stderr);
+}
+
 class WindowProgram {
  public:
   explicit WindowProgram(FuzzInput& in) : in_(in) { Procedure = {}; }
@@ -252,7 +261,9 @@ class WindowProgram {
 
   // --- one step --------------------------------------------------------------
   void Step() {
-    switch (in_.Below(20)) {
+    const unsigned op = in_.Below(20);
+    Trace("op %u, %zu windows made", op, made_.size());
+    switch (op) {
       case 0: case 1: CreateDialog(); break;
       case 2: case 3: case 4: TrackbarMessage(); break;
       case 5: ButtonMessage(); break;
