@@ -1,6 +1,7 @@
 // Real runs on the private sound server (ctest fixture sound_server): a tone
 // played into the first null sink comes through capture and playback out of
-// the second sink's monitor; a refused open when no server runs.
+// the second sink's monitor; a refused open when no server runs; a server that
+// goes away while streams are open.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/ui_thread.h"
 #include "platform/wave/header_flags.h"
 #include "platform/wave/sound_system.h"
 #include "platform/wave/wave.h"
+#include "platform/window/test_observers.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -280,6 +284,53 @@ TEST(PulseLoop, ServerGoingAwayWhileStreamsRun) {
   loop.Stop();  // checks that every header came back
   if (saved != nullptr) ::setenv("PULSE_SERVER", keep.c_str(), 1);
   fs::remove_all(dir);
+}
+
+// A server of our own goes away while both streams are open: the user is told
+// once (the connection and both streams fail together), on the
+// user-interface thread, with the server's own text.
+TEST(PulseLoop, ServerGoingAwayShowsOneBoxWithTheServersText) {
+  const fs::path dir = WorkDir("lost");
+  const std::string env = "MARNIVO_SOUND_DIR=" + dir.string() + " ";
+  ASSERT_EQ(std::system((env + MARNIVO_SOUND_SERVER_SCRIPT " start >/dev/null").c_str()), 0);
+  const char* saved = std::getenv("PULSE_SERVER");
+  const std::string keep = saved != nullptr ? saved : "";
+  ::setenv("PULSE_SERVER", ("unix:" + (dir / "pulse/native").string()).c_str(), 1);
+
+  platform::RegisterUiThread();
+  std::vector<platform::MessageBoxRecord> boxes;
+  platform::SetMessageBoxObserver([&](const platform::MessageBoxRecord& box) {
+    boxes.push_back(box);
+    return IDOK;
+  });
+  WAVEFORMATEX format = Format();
+  HWAVEOUT out = nullptr;
+  HWAVEIN in = nullptr;
+  ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(platform::ServeUiCalls(), 0);
+  ASSERT_EQ(std::system((env + MARNIVO_SOUND_SERVER_SCRIPT " stop").c_str()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
+    platform::ServeUiCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Once both are closed no stream can report any more: every box is in.
+  EXPECT_EQ(waveInStop(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  platform::ServeUiCalls();
+  platform::SetMessageBoxObserver(nullptr);
+  if (saved != nullptr) ::setenv("PULSE_SERVER", keep.c_str(), 1);
+  fs::remove_all(dir);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The sound server went away: Connection terminated");
+  EXPECT_EQ(boxes[0].caption, "Marnivo: Multimedia IN System Error");
+  EXPECT_EQ(boxes[0].style, MB_ICONWARNING);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].shownOnThreadId, GetCurrentThreadId());
 }
 
 }  // namespace
