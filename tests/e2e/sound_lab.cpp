@@ -21,7 +21,7 @@ double Now() {
 
 pa_simple* Open(pa_stream_direction_t direction, const char* device, const char* name,
                 std::string* error) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kRate, 2};
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   // A short playback buffer (four chunks) keeps the lab's own latency small
@@ -31,7 +31,7 @@ pa_simple* Open(pa_stream_direction_t direction, const char* device, const char*
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = kChunkFrames * kBytesPerFrame;
   int code = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "marnivo sound lab", direction, device, name, &spec,
+  pa_simple* stream = pa_simple_new(nullptr, "marnivo sound lab", direction, device, name, &sampleFormat,
                                     nullptr, &attr, &code);
   if (stream == nullptr) *error = std::string(device) + ": " + pa_strerror(code);
   return stream;

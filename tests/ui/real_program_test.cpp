@@ -28,7 +28,7 @@ constexpr double ToneHz = 1000.0;
 constexpr double ToneAmplitude = 4000.0;
 
 pa_simple* OpenStream(pa_stream_direction_t direction, const char* device, const char* name) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = 4096 * 4;
@@ -36,7 +36,7 @@ pa_simple* OpenStream(pa_stream_direction_t direction, const char* device, const
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = 4096;
   int error = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "marnivo test", direction, device, name, &spec, nullptr, &attr, &error);
+  pa_simple* stream = pa_simple_new(nullptr, "marnivo test", direction, device, name, &sampleFormat, nullptr, &attr, &error);
   if (stream == nullptr) ADD_FAILURE() << device << ": " << pa_strerror(error);
   return stream;
 }
