@@ -11,7 +11,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/wave/sound_system.h"
+#include "platform/wave/stream_loss.h"
 #include "platform/wave/wave.h"
+#include "platform/wave/wave_error_text.h"
 
 namespace platform {
 
@@ -64,5 +67,32 @@ MMRESULT CheckHeader(const WAVEHDR* header, UINT headerSize);
 MMRESULT MarkPrepared(bool handleOpen, WAVEHDR* header, UINT headerSize, bool prepared);
 // Posts a notification to the callback thread of an open (0: none).
 void PostNotification(DWORD threadId, UINT message, const void* handle, const WAVEHDR* header);
+
+// The open of either direction: checks the arguments, asks the current sound
+// system for a stream (`open` calls its OpenCapture or OpenPlayback), and only
+// once it has one makes the handle open and posts `openMessage`.
+template <typename Device, typename Handle, typename Stream, typename OpenStream>
+MMRESULT OpenWaveDevice(HandleRegistry<Device>& devices, Handle* handle, UINT deviceId,
+                        const WAVEFORMATEX* format, DWORD_PTR callback, DWORD flags,
+                        UINT openMessage, OpenStream open) {
+  if (handle == nullptr) return RecordResult(MMSYSERR_INVALPARAM);
+  if (MMRESULT r = CheckOpenArguments(deviceId, format, flags); r != MMSYSERR_NOERROR) return r;
+  const DWORD thread = (flags & CALLBACK_THREAD) != 0 ? static_cast<DWORD>(callback) : 0;
+  std::shared_ptr<SoundSystem> system = CurrentSoundSystem();
+  const std::uintptr_t number = devices.NewHandle();
+  auto* value = reinterpret_cast<Handle>(number);
+  auto device = std::make_shared<Device>(system, value, thread);
+  std::unique_ptr<Stream> stream;
+  SoundResult opened = open(*system, *format, device.get(), &stream);
+  if (!opened.ok() || !stream) {
+    return RecordResult(opened.ok() ? MMSYSERR_ERROR : opened.code, opened.reason);
+  }
+  device->Attach(std::move(stream));
+  devices.Add(number, device);
+  RearmStreamLoss();
+  *handle = value;
+  PostNotification(thread, openMessage, value, nullptr);
+  return MMSYSERR_NOERROR;
+}
 
 }  // namespace platform

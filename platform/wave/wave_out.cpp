@@ -132,26 +132,10 @@ using platform::RecordResult;
 
 MMRESULT waveOutOpen(HWAVEOUT* handle, UINT deviceId, const WAVEFORMATEX* format,
                      DWORD_PTR callback, DWORD_PTR /*instance*/, DWORD flags) {
-  if (handle == nullptr) return RecordResult(MMSYSERR_INVALPARAM);
-  if (MMRESULT r = platform::CheckOpenArguments(deviceId, format, flags); r != MMSYSERR_NOERROR) {
-    return r;
-  }
-  const DWORD thread = (flags & CALLBACK_THREAD) != 0 ? static_cast<DWORD>(callback) : 0;
-  auto system = platform::CurrentSoundSystem();
-  const std::uintptr_t number = Devices().NewHandle();
-  auto* value = reinterpret_cast<HWAVEOUT>(number);
-  auto device = std::make_shared<platform::WaveOutDevice>(system, value, thread);
-  std::unique_ptr<platform::PlaybackStream> stream;
-  platform::SoundResult opened = system->OpenPlayback(*format, device.get(), &stream);
-  if (!opened.ok() || !stream) {
-    return RecordResult(opened.ok() ? MMSYSERR_ERROR : opened.code, opened.reason);
-  }
-  device->Attach(std::move(stream));
-  Devices().Add(number, device);
-  platform::RearmStreamLoss();
-  *handle = value;
-  platform::PostNotification(thread, MM_WOM_OPEN, value, nullptr);
-  return MMSYSERR_NOERROR;
+  return platform::OpenWaveDevice<platform::WaveOutDevice, HWAVEOUT, platform::PlaybackStream>(
+      Devices(), handle, deviceId, format, callback, flags, MM_WOM_OPEN,
+      [](platform::SoundSystem& system, const WAVEFORMATEX& f, platform::WaveOutDevice* device,
+         std::unique_ptr<platform::PlaybackStream>* stream) { return system.OpenPlayback(f, device, stream); });
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT headerSize) {
