@@ -27,7 +27,7 @@ std::string DescribeSoundServer() {
   char line[512];
   while (fgets(line, sizeof line, pipe) != nullptr) {
     const std::string text(line);
-    if (text.rfind("Server Name", 0) == 0 || text.rfind("Default Sample Specification", 0) == 0 ||
+    if (text.rfind("Server Name", 0) == 0 || text.rfind("Default Sample ", 0) == 0 ||
         text.rfind("Connection failure", 0) == 0) {
       description += text;
     }

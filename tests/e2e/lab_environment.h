@@ -17,8 +17,8 @@ namespace e2e {
 
 // xdgRuntimeDir: used when XDG_RUNTIME_DIR is not set.
 void SetUpLabEnvironment(const char* xdgRuntimeDir);
-// "Server Name" and "Default Sample Specification" of `pactl info`, for the
-// test output.
+// The server's name and default sample format as `pactl info` prints them,
+// for the test output.
 std::string DescribeSoundServer();
 
 }  // namespace e2e
