@@ -16,6 +16,7 @@
 #pragma once
 
 #include "audio/worker_thread.h"
+#include "platform/kernel/kernel.h"
 #include "platform/wave/wave.h"
 #include "platform/win_types.h"
 
@@ -66,4 +67,27 @@ class mm_Device {
 
   // Set by the derived constructor when it ends early for lack of memory.
   bool constructionFailed = false;
+
+  // The pump pattern of both devices, on the worker: the open and close
+  // notifications are taken and ignored, `dataMessage` goes to
+  // onData(WAVEHDR*), WM_DEVICE_QUIT ends the pump (1), WM_QUIT or an error
+  // result of GetMessageA ends it too (0; an error fills no message, so none
+  // is handled again), and anything else is translated and dispatched.
+  template <typename OnData>
+  int PumpMessages(UINT openMessage, UINT closeMessage, UINT dataMessage, OnData onData) {
+    MSG message;
+    for (;;) {
+      const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+      if (got == 0 || got == -1) return 0;
+      if (message.message == openMessage || message.message == closeMessage) continue;
+      if (message.message == dataMessage) {
+        onData(reinterpret_cast<WAVEHDR*>(message.lParam));
+      } else if (message.message == WM_DEVICE_QUIT) {
+        return 1;
+      } else {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+    }
+  }
 };

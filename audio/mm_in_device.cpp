@@ -50,33 +50,13 @@ mm_In_Device::~mm_In_Device() {
 void mm_In_Device::OnThreadStart() {}
 
 int mm_In_Device::MessagePump() {
-  MSG message;
-  for (;;) {
-    // An error result (-1) fills no message: end the pump as for WM_QUIT
-    // rather than hand a stale block on again.
-    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got == 0 || got == -1) return 0;
-    switch (message.message) {
-      case MM_WIM_OPEN:
-      case MM_WIM_CLOSE:
-        break;
-      case MM_WIM_DATA: {
-        // The whole block goes on, whatever dwBytesRecorded says.
-        auto* header = reinterpret_cast<WAVEHDR*>(message.lParam);
-        if (playbackDevice != nullptr) {
-          playbackDevice->SubmitBlock(reinterpret_cast<const short*>(header->lpData));
-        }
-        waveInAddBuffer(waveIn, header, sizeof(WAVEHDR));
-        break;
-      }
-      case WM_DEVICE_QUIT:
-        return 1;
-      default:
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-        break;
+  return PumpMessages(MM_WIM_OPEN, MM_WIM_CLOSE, MM_WIM_DATA, [this](WAVEHDR* header) {
+    // The whole block goes on, whatever dwBytesRecorded says.
+    if (playbackDevice != nullptr) {
+      playbackDevice->SubmitBlock(reinterpret_cast<const short*>(header->lpData));
     }
-  }
+    waveInAddBuffer(waveIn, header, sizeof(WAVEHDR));
+  });
 }
 
 int mm_In_Device::ReportError(MMRESULT result) {

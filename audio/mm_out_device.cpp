@@ -73,27 +73,9 @@ mm_Out_Device::~mm_Out_Device() {
 void mm_Out_Device::OnThreadStart() {}
 
 int mm_Out_Device::MessagePump() {
-  MSG message;
-  for (;;) {
-    // An error result (-1) fills no message: end the pump as for WM_QUIT
-    // rather than handle a stale one.
-    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got == 0 || got == -1) return 0;
-    switch (message.message) {
-      case MM_WOM_OPEN:
-      case MM_WOM_CLOSE:
-        break;
-      case MM_WOM_DONE:
-        waveOutUnprepareHeader(waveOut, reinterpret_cast<WAVEHDR*>(message.lParam), sizeof(WAVEHDR));
-        break;
-      case WM_DEVICE_QUIT:
-        return 1;
-      default:
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-        break;
-    }
-  }
+  return PumpMessages(MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_DONE, [this](WAVEHDR* header) {
+    waveOutUnprepareHeader(waveOut, header, sizeof(WAVEHDR));  // the slot is free again
+  });
 }
 
 int mm_Out_Device::ReportError(MMRESULT result) {
