@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/wave/sound_system.h"
@@ -53,6 +54,40 @@ class HandleRegistry {
   std::mutex mutex_;  // guards devices_ and next_
   std::unordered_map<std::uintptr_t, std::shared_ptr<Device>> devices_;
   std::uintptr_t next_ = 0x5A000;
+};
+
+// The backend stream of an open handle. Attach sets it once, before the handle
+// is registered; Detach takes it away at close, after which calls find none.
+// The lock is held across each call into the stream, so a close waits for a
+// call in progress; the stream's calls are short and never wait for our
+// threads.
+template <typename Stream>
+class StreamSlot {
+ public:
+  void Attach(std::unique_ptr<Stream> stream) { stream_ = std::move(stream); }
+  std::unique_ptr<Stream> Detach() {
+    std::lock_guard lock(mutex_);
+    return std::move(stream_);
+  }
+  // Runs call(stream) unless the stream was taken away; then a call with a
+  // SoundResult gives MMSYSERR_INVALHANDLE and a void call does nothing.
+  template <typename Call>
+  auto WithStream(Call call) -> decltype(call(std::declval<Stream&>())) {
+    using Result = decltype(call(std::declval<Stream&>()));
+    std::lock_guard lock(mutex_);
+    if (!stream_) {
+      if constexpr (std::is_void_v<Result>) {
+        return;
+      } else {
+        return Result{MMSYSERR_INVALHANDLE, {}};
+      }
+    }
+    return call(*stream_);
+  }
+
+ private:
+  std::mutex mutex_;  // guards stream_ (held across calls into it)
+  std::unique_ptr<Stream> stream_;
 };
 
 // Checks deviceId, format and flags of an open; MMSYSERR_NOERROR when good.

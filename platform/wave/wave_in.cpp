@@ -15,26 +15,11 @@
 namespace platform {
 namespace {
 
-class WaveInDevice : public CaptureTarget {
+class WaveInDevice : public CaptureTarget, public StreamSlot<CaptureStream> {
  public:
   WaveInDevice(std::shared_ptr<SoundSystem> system, const void* handle, DWORD callbackThread)
       : system_(std::move(system)), handle_(handle), callbackThread_(callbackThread) {}
 
-  // Set once, before the handle is registered.
-  void Attach(std::unique_ptr<CaptureStream> stream) { stream_ = std::move(stream); }
-  // Takes the stream away (close); later stream calls find none.
-  std::unique_ptr<CaptureStream> Detach() {
-    std::lock_guard lock(streamMutex_);
-    return std::move(stream_);
-  }
-  // Runs call(stream) unless the stream was closed; a closed one gives
-  // MMSYSERR_INVALHANDLE.
-  template <typename Call>
-  SoundResult WithStream(Call call) {
-    std::lock_guard lock(streamMutex_);
-    if (!stream_) return {MMSYSERR_INVALHANDLE, {}};
-    return call(*stream_);
-  }
   DWORD callbackThread() const { return callbackThread_; }
 
   MMRESULT Add(WAVEHDR* header) {
@@ -102,8 +87,6 @@ class WaveInDevice : public CaptureTarget {
   const std::shared_ptr<SoundSystem> system_;
   const void* const handle_;
   const DWORD callbackThread_;
-  std::mutex streamMutex_;                  // guards stream_ (held across calls into it)
-  std::unique_ptr<CaptureStream> stream_;
   std::mutex mutex_;                        // guards queue_ and running_
   HeaderQueue queue_;
   bool running_ = false;

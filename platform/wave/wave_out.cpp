@@ -16,23 +16,11 @@
 namespace platform {
 namespace {
 
-class WaveOutDevice : public PlaybackSource {
+class WaveOutDevice : public PlaybackSource, public StreamSlot<PlaybackStream> {
  public:
   WaveOutDevice(std::shared_ptr<SoundSystem> system, const void* handle, DWORD callbackThread)
       : system_(std::move(system)), handle_(handle), callbackThread_(callbackThread) {}
 
-  // Set once, before the handle is registered.
-  void Attach(std::unique_ptr<PlaybackStream> stream) { stream_ = std::move(stream); }
-  // Takes the stream away (close); later stream calls find none.
-  std::unique_ptr<PlaybackStream> Detach() {
-    std::lock_guard lock(streamMutex_);
-    return std::move(stream_);
-  }
-  template <typename Call>
-  void WithStream(Call call) {
-    std::lock_guard lock(streamMutex_);
-    if (stream_) call(*stream_);
-  }
   DWORD callbackThread() const { return callbackThread_; }
 
   MMRESULT Write(WAVEHDR* header) {
@@ -110,8 +98,6 @@ class WaveOutDevice : public PlaybackSource {
   const std::shared_ptr<SoundSystem> system_;
   const void* const handle_;
   const DWORD callbackThread_;
-  std::mutex streamMutex_;                  // guards stream_ (held across calls into it)
-  std::unique_ptr<PlaybackStream> stream_;
   std::mutex mutex_;                        // guards queue_, offset_, pending_, blockBytes_
   HeaderQueue queue_;
   std::size_t offset_ = 0;                  // bytes of the front header already taken
