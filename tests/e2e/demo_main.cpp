@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("sound is coming through; measuring %llu s of it\n",
                 static_cast<unsigned long long>(kMeasureFrames / kRate));
     uint64_t first = 0;
-    const std::vector<int16_t> out = SettledStretch(lab, 1.0, kMeasureFrames, &first);
+    const std::vector<int16_t> out = SteadyStretch(lab, 1.0, kMeasureFrames, &first);
     if (out.size() != 2 * kMeasureFrames) {
       failure = "the recording stopped";
       return;

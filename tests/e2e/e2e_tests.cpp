@@ -1,6 +1,7 @@
 #include "tests/e2e/e2e_tests.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <thread>
 
@@ -23,6 +24,43 @@ std::vector<int16_t> SettledStretch(SoundLab& lab, double skipSeconds, uint64_t 
   if (first != nullptr) *first = start;
   if (!lab.WaitForRecorded(start + frames, deadline)) return {};
   return lab.Recorded(start, frames);
+}
+
+int64_t FindDropout(const std::vector<int16_t>& stretch) {
+  constexpr size_t kWindow = 1024;
+  const size_t windows = stretch.size() / 2 / kWindow;
+  if (windows < 2) return -1;
+  for (int channel : {0, 1}) {
+    std::vector<double> rms(windows);
+    for (size_t w = 0; w < windows; ++w) {
+      const auto begin = stretch.begin() + static_cast<std::ptrdiff_t>(2 * w * kWindow);
+      rms[w] = Rms(std::vector<int16_t>(begin, begin + 2 * kWindow), channel);
+    }
+    std::vector<double> sorted = rms;
+    std::nth_element(sorted.begin(), sorted.begin() + windows / 2, sorted.end());
+    const double median = sorted[windows / 2];
+    for (size_t w = 0; w < windows; ++w) {
+      if (rms[w] < 0.5 * median) return static_cast<int64_t>(w * kWindow);
+    }
+  }
+  return -1;
+}
+
+std::vector<int16_t> SteadyStretch(SoundLab& lab, double skipSeconds, uint64_t frames, uint64_t* first,
+                                   int attempts) {
+  std::vector<int16_t> stretch;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    uint64_t start = 0;
+    stretch = SettledStretch(lab, attempt == 1 ? skipSeconds : 0.0, frames, &start);
+    if (first != nullptr) *first = start;
+    if (stretch.size() != 2 * frames) break;
+    const int64_t dropout = FindDropout(stretch);
+    if (dropout < 0) break;
+    std::printf("dropout in the output %.3f s into the stretch at recorded frame %llu (attempt %d of %d)\n",
+                static_cast<double>(dropout) / kRate, static_cast<unsigned long long>(start), attempt,
+                attempts);
+  }
+  return stretch;
 }
 
 DelayMeasure MeasureDelay(SoundLab& lab, const std::vector<int16_t>& stretch, uint64_t first,

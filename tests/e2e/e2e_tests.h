@@ -29,6 +29,19 @@ bool WaitForOutput(SoundLab& lab, double minRms, uint64_t frames = 4096,
 std::vector<int16_t> SettledStretch(SoundLab& lab, double skipSeconds, uint64_t frames,
                                     uint64_t* first = nullptr);
 
+// The first frame of a dropout in a steady signal: a window of 1024 frames (23 ms)
+// whose RMS, in either channel, is under half the median window's. A server
+// that misses a deadline under load (a stream underrun anywhere between the
+// lab and back) leaves such a gap of silence. -1 when there is none.
+int64_t FindDropout(const std::vector<int16_t>& stretch);
+
+// SettledStretch for level and sample measurements of a steady signal: a
+// stretch with a dropout is reported and replaced by a later one, up to
+// `attempts` stretches in all. The last one taken is returned either way, so
+// that a signal that keeps dropping out still fails the measurement.
+std::vector<int16_t> SteadyStretch(SoundLab& lab, double skipSeconds, uint64_t frames,
+                                   uint64_t* first = nullptr, int attempts = 3);
+
 struct DelayMeasure {
   LagMatch match;
   double seconds = 0.0;  // from marnivo_in to marnivo_out

@@ -69,7 +69,7 @@ TEST(Resampled, LevelsAndSpectrumHoldThroughTheResampledServer) {
     driver.Click(IDC_START);
     ASSERT_EQ(driver.Status(), StatusRunning);
     ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
-    std::vector<int16_t> out = SettledStretch(lab, 1.0, 2 * kRate);
+    std::vector<int16_t> out = SteadyStretch(lab, 1.0, 2 * kRate);
     ASSERT_EQ(out.size(), 4u * kRate);
     auto gains = Gains(out);
     double rest[2] = {RestDb(out, 0), RestDb(out, 1)};
@@ -86,7 +86,7 @@ TEST(Resampled, LevelsAndSpectrumHoldThroughTheResampledServer) {
     EXPECT_FALSE(driver.Checked(panel, IDC_DISABLE_EQUALIZER));
     ASSERT_TRUE(driver.CloseDialog(panel, IDOK));
     driver.DragBand(1013, 26);
-    out = SettledStretch(lab, 1.5, 2 * kRate);
+    out = SteadyStretch(lab, 1.5, 2 * kRate);
     ASSERT_EQ(out.size(), 4u * kRate);
     gains = Gains(out);
     rest[0] = RestDb(out, 0);

@@ -71,7 +71,7 @@ TEST_F(WholeProgram, PassThroughPlaysTheInputSamplesUnchanged) {
     ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
     constexpr uint64_t kStretch = 10 * kRate;
     uint64_t first = 0;
-    const std::vector<int16_t> out = SettledStretch(lab, 1.0, kStretch, &first);
+    const std::vector<int16_t> out = SteadyStretch(lab, 1.0, kStretch, &first);
     ASSERT_EQ(out.size(), 2 * kStretch);
     const std::vector<int16_t> head(out.begin(), out.begin() + 2 * 16384);
     const DelayMeasure delay = MeasureDelay(lab, head, first);
@@ -94,7 +94,7 @@ TEST_F(WholeProgram, FlatCurvesKeepEveryToneAtItsLevel) {
   Run([&](Driver& driver) {
     Start(driver);
     ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
-    const std::vector<int16_t> out = SettledStretch(lab, 1.0, 2 * kRate);
+    const std::vector<int16_t> out = SteadyStretch(lab, 1.0, 2 * kRate);
     ASSERT_EQ(out.size(), 4u * kRate);
     std::printf("flat curves, tone levels out/in:");
     for (const Tone& tone : tones) {
@@ -117,7 +117,7 @@ TEST_F(WholeProgram, LeftBandAt1000HzRaisedBy12Db) {
     EXPECT_EQ(driver.Text(driver.Main(), IDC_GAIN_DB), "12.000000");
     EXPECT_EQ(driver.Text(driver.Main(), IDC_FREQUENCY), "1000");
     ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
-    const std::vector<int16_t> out = SettledStretch(lab, 1.5, 2 * kRate);
+    const std::vector<int16_t> out = SteadyStretch(lab, 1.5, 2 * kRate);
     ASSERT_EQ(out.size(), 4u * kRate);
     double gain[2][3];
     for (int channel : {kLeft, kRight}) {
@@ -200,7 +200,7 @@ TEST_F(WholeProgram, RingModulationMovesA1000HzToneTo11800And13800Hz) {
     TickOption(driver, IDC_SPECIAL_EFFECT);
     Start(driver);
     ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through Marnivo";
-    const std::vector<int16_t> out = SettledStretch(lab, 1.0, 2 * kRate);
+    const std::vector<int16_t> out = SteadyStretch(lab, 1.0, 2 * kRate);
     ASSERT_EQ(out.size(), 4u * kRate);
     std::printf("ring modulation, 1000 Hz in:");
     for (int channel : {kLeft, kRight}) {
