@@ -24,6 +24,10 @@
 
 #include "dsp/shared_value.h"
 
+// What BandFrequencyTable holds once the equalizer panel has filled it.
+inline constexpr int BandCentreFrequencies[16] = {0,   25,   40,   63,   100,  160,  250,   400,
+                                                  630, 1000, 1600, 2500, 4000, 6300, 10000, 16000};
+
 extern int* BandFrequencyTable;
 extern float* BandGainTable;
 extern int* BinBoundaryTable;

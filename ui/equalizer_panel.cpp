@@ -30,8 +30,6 @@ constexpr int PreampMax = 200;
 constexpr int SliderIds[SliderCount] = {
     1005, 1044, 1006, 1045, 1007, 1046, 1008, 1047, 1009, 1048, 1010, 1049, 1011, 1050, 1012,
     1051, 1013, 1052, 1014, 1053, 1016, 1054, 1017, 1055, 1019, 1056, 1020, 1057, 1022, 1058};
-constexpr int BandFrequencies[16] = {0,    25,   40,   63,   100,  160,  250,  400,
-                                     630,  1000, 1600, 2500, 4000, 6300, 10000, 16000};
 
 template <class T>
 T* NewArray(int count) {
@@ -87,7 +85,7 @@ void SetFromThumb(HWND window, int index, int position) {
 void FillTables(HWND window) {
   BandGainTable[0] = 1.0f;
   BandGainTable[31] = 1.0f;
-  for (int b = 0; b < 16; ++b) BandFrequencyTable[b] = BandFrequencies[b];
+  for (int b = 0; b < 16; ++b) BandFrequencyTable[b] = BandCentreFrequencies[b];
   for (int i = 0; i < SliderCount; ++i) SliderTable[i] = GetDlgItem(window, SliderIds[i]);
   for (int i = 0; i < SliderCount; ++i) {
     BandGainTable[i + 1] = 1.0f;

@@ -20,6 +20,7 @@
 #include "audio/mm_out_device.h"
 #include "dsp/gain_curve.h"
 #include "tests/audio/audio_test_support.h"
+#include "tests/dsp/test_gain_tables.h"
 
 namespace {
 
@@ -72,26 +73,6 @@ double Amplitude(const std::vector<short>& samples, int channel, std::size_t fir
   return 2.0 * std::sqrt(static_cast<double>(c * c + s * s)) / static_cast<double>(frames);
 }
 
-struct GainTables {
-  GainTables() {
-    static const int kBands[16] = {0,   25,  40,   63,   100,  160,  250,   400,
-                                   630, 1000, 1600, 2500, 4000, 6300, 10000, 16000};
-    BandFrequencyTable = new int[16];
-    for (int i = 0; i < 16; ++i) BandFrequencyTable[i] = kBands[i];
-    BandGainTable = new float[32];
-    for (int i = 0; i < 32; ++i) BandGainTable[i] = 1.0f;
-    BinBoundaryTable = new int[17]();
-  }
-  ~GainTables() {
-    delete[] BandFrequencyTable;
-    delete[] BandGainTable;
-    delete[] BinBoundaryTable;
-    BandFrequencyTable = nullptr;
-    BandGainTable = nullptr;
-    BinBoundaryTable = nullptr;
-  }
-};
-
 TEST(SoundServerRun, RaisedLeftBandShowsOnTheLeftOnlyWithNoLostSlot) {
   const std::string source = Pactl("get-default-source");  // "<first sink>.monitor"
   const std::string sink = Pactl("get-default-sink");      // the second sink
@@ -100,7 +81,7 @@ TEST(SoundServerRun, RaisedLeftBandShowsOnTheLeftOnlyWithNoLostSlot) {
   const std::string firstSink = source.substr(0, source.size() - 8);
   ASSERT_NE(firstSink, sink);
 
-  GainTables tables;
+  TestGainTables tables;
   BandGainTable[2 * 9 - 1] = kRaise;  // band 9 is 1000 Hz; odd slots are the left channel
   BuildGainCurve(kBlock);
   ASSERT_GT(GainCurveEntries(), 0);

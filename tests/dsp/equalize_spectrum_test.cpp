@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -167,7 +169,8 @@ TEST(EqualizeSpectrum, NullCurvesMeanUnityGains) {
 // segment shadows (band 1 at 2048 samples: entries 1 and 2 are both 2) have
 // no entry of their own and are left out.
 TEST(EqualizeSpectrum, BandGainLandsWithinOneBinOfItsCentre) {
-  int frequencies[16] = {0, 25, 40, 63, 100, 160, 250, 400, 630, 1000, 1600, 2500, 4000, 6300, 10000, 16000};
+  int frequencies[16];
+  std::copy(std::begin(BandCentreFrequencies), std::end(BandCentreFrequencies), frequencies);
   float gains[32];
   int boundaries[17];
   BandFrequencyTable = frequencies;

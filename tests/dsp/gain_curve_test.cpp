@@ -2,37 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dsp/latency_text.h"
+#include "test_gain_tables.h"
 
 namespace {
 
-// The tables as the equalizer panel allocates and fills them.
 class GainCurveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static const int kFrequencies[16] = {0,   25,   40,   63,   100,  160,  250,   400,
-                                         630, 1000, 1600, 2500, 4000, 6300, 10000, 16000};
-    BandFrequencyTable = new int[16];
-    std::memcpy(BandFrequencyTable, kFrequencies, sizeof kFrequencies);
-    BandGainTable = new float[32];
-    for (int i = 0; i < 32; ++i) BandGainTable[i] = 1.0f;
-    BinBoundaryTable = new int[17];
-  }
-  void TearDown() override {
-    delete[] LeftGainCurve;
-    delete[] RightGainCurve;
-    LeftGainCurve = RightGainCurve = nullptr;
-    delete[] BandFrequencyTable;
-    delete[] BandGainTable;
-    delete[] BinBoundaryTable;
-    BandFrequencyTable = nullptr;
-    BandGainTable = nullptr;
-    BinBoundaryTable = nullptr;
-  }
+  TestGainTables tables_;
   static std::vector<float> Curve(const SharedFloat* curve) {
     std::vector<float> v(GainCurveEntries());
     for (size_t e = 0; e < v.size(); ++e) v[e] = curve[e];

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/window/resources.h"
 #include "platform/window/test_observers.h"
 #include "platform/window/window.h"
+#include "test_gain_tables.h"
 
 namespace {
 
@@ -34,25 +34,9 @@ class LabelWindowTest : public ::testing::Test {
     window_ = CreateDialogParamA(nullptr, MAKEINTRESOURCE(kTemplateId), nullptr, nullptr, 0);
     ASSERT_NE(nullptr, window_);
     MainWindow = window_;
-    static const int kFrequencies[16] = {0,   25,   40,   63,   100,  160,  250,   400,
-                                         630, 1000, 1600, 2500, 4000, 6300, 10000, 16000};
-    BandFrequencyTable = new int[16];
-    std::memcpy(BandFrequencyTable, kFrequencies, sizeof kFrequencies);
-    BandGainTable = new float[32];
-    for (int i = 0; i < 32; ++i) BandGainTable[i] = 1.0f;
-    BinBoundaryTable = new int[17];
   }
   void TearDown() override {
     platform::SetMessageBoxObserver({});
-    delete[] LeftGainCurve;
-    delete[] RightGainCurve;
-    LeftGainCurve = RightGainCurve = nullptr;
-    delete[] BandFrequencyTable;
-    delete[] BandGainTable;
-    delete[] BinBoundaryTable;
-    BandFrequencyTable = nullptr;
-    BandGainTable = nullptr;
-    BinBoundaryTable = nullptr;
     MainWindow = nullptr;
     if (window_ != nullptr) DestroyWindow(window_);
   }
@@ -61,6 +45,7 @@ class LabelWindowTest : public ::testing::Test {
     GetDlgItemTextA(window_, id, text, sizeof text);
     return text;
   }
+  TestGainTables tables_;
   HWND window_ = nullptr;
 };
 

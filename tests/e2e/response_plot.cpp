@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+
+#include "dsp/gain_curve.h"
 
 namespace e2e {
 namespace {
@@ -23,7 +26,7 @@ constexpr int kBottomMargin = 80;
 constexpr double kLowHz = 20.0;
 constexpr double kHighHz = 20000.0;
 constexpr double kDbRange = 18.0;  // the axis runs from -18 to +18 dB
-constexpr int kBandCentres[15] = {25, 40, 63, 100, 160, 250, 400, 630, 1000, 1600, 2500, 4000, 6300, 10000, 16000};
+constexpr std::span<const int> kBandCentres = std::span(BandCentreFrequencies).subspan(1);
 
 double X(double hz) {
   const double span = std::log10(kHighHz / kLowHz);

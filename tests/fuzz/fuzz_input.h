@@ -4,7 +4,7 @@
 // bytes are used up every read gives 0, so an interpreter can read freely and
 // stops when empty() says so. FUZZ_CHECK aborts with a message when an
 // invariant of the platform layer fails: libFuzzer reports the abort as a
-// crash and keeps the input.
+// crash and keeps the input. Trace prints a step when FUZZ_TRACE is set.
 #pragma once
 
 #include <cstddef>
@@ -53,5 +53,14 @@ class FuzzInput {
   std::size_t size_;
   std::size_t used_ = 0;
 };
+
+// FUZZ_TRACE=1 in the environment prints each step (for reading a crash).
+template <typename... Args>
+void Trace(const char* format, Args... args) {
+  static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
+  if (!on) return;
+  std::fprintf(stderr, format, args...);
+  std::fputc('\n', stderr);
+}
 
 }  // namespace fuzz

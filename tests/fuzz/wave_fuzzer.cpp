@@ -33,6 +33,7 @@
 namespace {
 
 using fuzz::FuzzInput;
+using fuzz::Trace;
 
 constexpr UINT kDrained = WM_USER + 0x3F1;  // marks the end of a drain of this thread's queue
 constexpr unsigned char kPoison = 0xA5;
@@ -63,15 +64,6 @@ DWORD PumpRoutine(LPVOID parameter) {
   MSG message{};
   while (GetMessageA(&message, nullptr, 0, 0) > 0) pump->messages.push_back(message);
   return 0;
-}
-
-// FUZZ_TRACE=1 in the environment prints each call (for reading a crash).
-template <typename... Args>
-void Trace(const char* format, Args... args) {
-  static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
-  if (!on) return;
-  std::fprintf(stderr, format, args...);
-  std::fputc('\n', stderr);
 }
 
 class WaveProgram {

@@ -44,6 +44,7 @@
 namespace {
 
 using fuzz::FuzzInput;
+using fuzz::Trace;
 
 constexpr int kTemplate = 9901;
 constexpr int kBitmap = 9902;
@@ -110,15 +111,6 @@ INT_PTR FuzzDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 INT_PTR EndAtOnceProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) EndDialog(dialog, 7);
   return FALSE;
-}
-
-// FUZZ_TRACE=1 in the environment prints each step (for reading a crash).
-template <typename... Args>
-void Trace(const char* format, Args... args) {
-  static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
-  if (!on) return;
-  std::fprintf(stderr, format, args...);
-  std::fputc('\n', stderr);
 }
 
 class WindowProgram {
