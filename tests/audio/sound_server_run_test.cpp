@@ -21,6 +21,7 @@
 #include "dsp/gain_curve.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/dsp/test_gain_tables.h"
+#include "tests/support/simple_stream.h"
 
 namespace {
 
@@ -48,16 +49,8 @@ std::string Pactl(const char* command) {
 }
 
 pa_simple* Connect(pa_stream_direction_t direction, const std::string& device) {
-  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kRate, 2};
-  pa_buffer_attr attr;
-  attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = kChunkFrames * 4 * 4;
-  attr.prebuf = static_cast<uint32_t>(-1);
-  attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize = kChunkFrames * 4;
-  int error = 0;
-  return pa_simple_new(nullptr, "marnivo audio test", direction, device.c_str(), "test", &sampleFormat,
-                       nullptr, &attr, &error);
+  static_assert(kRate == 44100);
+  return test_support::OpenSimpleStream(direction, device.c_str(), "test", "marnivo audio test", kChunkFrames);
 }
 
 // Amplitude of the `hz` component of one channel of interleaved samples.

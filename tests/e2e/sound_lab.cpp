@@ -7,13 +7,14 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/simple_stream.h"
+
 namespace e2e {
 namespace {
 
 constexpr const char* kPlaySink = "marnivo_in";
 constexpr const char* kRecordSource = "marnivo_out.monitor";
 constexpr uint32_t kChunkFrames = 1024;
-constexpr uint32_t kBytesPerFrame = 4;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -21,20 +22,10 @@ double Now() {
 
 pa_simple* Open(pa_stream_direction_t direction, const char* device, const char* name,
                 std::string* error) {
-  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kRate, 2};
-  pa_buffer_attr attr;
-  attr.maxlength = static_cast<uint32_t>(-1);
   // A short playback buffer (four chunks) keeps the lab's own latency small
   // and steady; the recorder takes what the monitor gives in chunk pieces.
-  attr.tlength = 4 * kChunkFrames * kBytesPerFrame;
-  attr.prebuf = static_cast<uint32_t>(-1);
-  attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize = kChunkFrames * kBytesPerFrame;
-  int code = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "marnivo sound lab", direction, device, name, &sampleFormat,
-                                    nullptr, &attr, &code);
-  if (stream == nullptr) *error = std::string(device) + ": " + pa_strerror(code);
-  return stream;
+  static_assert(kRate == 44100);
+  return test_support::OpenSimpleStream(direction, device, name, "marnivo sound lab", kChunkFrames, error);
 }
 
 }  // namespace

@@ -1,26 +1,19 @@
 #include "tests/reliability/pulse_loop.h"
 
-#include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <chrono>
 #include <cmath>
 #include <random>
 
+#include "tests/support/simple_stream.h"
+
 namespace reliability {
 namespace {
 
 pa_simple* Connect(pa_stream_direction_t direction, const char* device, const char* name) {
-  const pa_sample_spec format{PA_SAMPLE_S16LE, PulseLoop::Rate, 2};
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = 4096 * 4;
-  attr.prebuf = static_cast<uint32_t>(-1);
-  attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize = 4096;
-  int error = 0;
-  return pa_simple_new(nullptr, "marnivo reliability test", direction, device, name, &format, nullptr, &attr,
-                       &error);
+  static_assert(PulseLoop::Rate == 44100);
+  return test_support::OpenSimpleStream(direction, device, name, "marnivo reliability test", 1024);
 }
 
 // Waits a little before connecting again, so that a dead server is not

@@ -3,18 +3,19 @@
 // is dragged to +12 dB, and the change is measured in what Marnivo plays.
 #include <gtest/gtest.h>
 
-#include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/window/application.h"
 #include "platform/window/window.h"
+#include "tests/support/simple_stream.h"
 #include "tests/ui/program_harness.h"
 #include "ui/equalizer_panel.h"
 #include "ui/main_window.h"
@@ -28,16 +29,10 @@ constexpr double ToneHz = 1000.0;
 constexpr double ToneAmplitude = 4000.0;
 
 pa_simple* OpenStream(pa_stream_direction_t direction, const char* device, const char* name) {
-  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, Rate, 2};
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = 4096 * 4;
-  attr.prebuf = static_cast<uint32_t>(-1);
-  attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize = 4096;
-  int error = 0;
-  pa_simple* stream = pa_simple_new(nullptr, "marnivo test", direction, device, name, &sampleFormat, nullptr, &attr, &error);
-  if (stream == nullptr) ADD_FAILURE() << device << ": " << pa_strerror(error);
+  static_assert(Rate == 44100);
+  std::string error;
+  pa_simple* stream = test_support::OpenSimpleStream(direction, device, name, "marnivo test", 1024, &error);
+  if (stream == nullptr) ADD_FAILURE() << error;
   return stream;
 }
 
