@@ -31,15 +31,17 @@ void Driver::Click(HWND window, int id) {
   SendMessageA(control, BM_CLICK, 0, 0);
 }
 
-void Driver::DragBand(int sliderId, int position) {
-  HWND slider = Item(main_, sliderId);
+void Driver::Drag(HWND owner, int sliderId, UINT scroll, int position) {
+  HWND slider = Item(owner, sliderId);
   const auto source = reinterpret_cast<LPARAM>(slider);
   const auto p = static_cast<WORD>(position);
   SendMessageA(slider, TBM_SETPOS, TRUE, position);
-  SendMessageA(main_, WM_VSCROLL, MAKEWPARAM(TB_THUMBTRACK, p), source);
-  SendMessageA(main_, WM_VSCROLL, MAKEWPARAM(TB_THUMBPOSITION, p), source);
-  SendMessageA(main_, WM_VSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), source);
+  SendMessageA(owner, scroll, MAKEWPARAM(TB_THUMBTRACK, p), source);
+  SendMessageA(owner, scroll, MAKEWPARAM(TB_THUMBPOSITION, p), source);
+  SendMessageA(owner, scroll, MAKEWPARAM(TB_ENDTRACK, 0), source);
 }
+
+void Driver::DragBand(int sliderId, int position) { Drag(main_, sliderId, WM_VSCROLL, position); }
 
 HWND Driver::OpenConfigPanel() {
   PostMessageA(main_, WM_COMMAND, IDM_CONFIG, 0);
@@ -48,15 +50,7 @@ HWND Driver::OpenConfigPanel() {
   return dialog;
 }
 
-void Driver::DragBlockSize(HWND panel, int position) {
-  HWND slider = Item(panel, IDC_BLOCK_SLIDER);
-  const auto source = reinterpret_cast<LPARAM>(slider);
-  const auto p = static_cast<WORD>(position);
-  SendMessageA(slider, TBM_SETPOS, TRUE, position);
-  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, p), source);
-  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, p), source);
-  SendMessageA(panel, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), source);
-}
+void Driver::DragBlockSize(HWND panel, int position) { Drag(panel, IDC_BLOCK_SLIDER, WM_HSCROLL, position); }
 
 bool Driver::CloseDialog(HWND dialog, int buttonId) {
   Click(dialog, buttonId);

@@ -63,6 +63,9 @@ class Driver {
   friend int RunProgram(HINSTANCE instance, const std::function<void(Driver&)>& script);
   HWND OpenDialogNow();
   HWND Item(HWND window, int id);
+  // A drag of slider `sliderId` of `owner` to `position`, as the trackbar
+  // reports one to its owner through `scroll` (WM_HSCROLL or WM_VSCROLL).
+  void Drag(HWND owner, int sliderId, UINT scroll, int position);
 
   HWND main_ = nullptr;
   std::mutex boxesMutex_;  // guards boxes_ (written on the user-interface thread)
