@@ -65,8 +65,6 @@ std::shared_ptr<ThreadRecord> CurrentThread() {
   return Current.record;
 }
 
-std::shared_ptr<ThreadRecord> CurrentThreadIfAny() { return Current.record; }
-
 std::shared_ptr<ThreadRecord> NewCreatedThread() {
   auto record = std::make_shared<ThreadRecord>(NextThreadId.fetch_add(1, std::memory_order_relaxed), true);
   ThreadTable& t = Table();

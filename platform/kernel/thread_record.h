@@ -11,12 +11,12 @@
 #include <sys/types.h>
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/message_ring.h"
 
 namespace platform::kernel {
 
@@ -37,7 +37,7 @@ struct ThreadRecord {
   std::mutex mutex;                      // guards every field below
   std::condition_variable wake;          // the thread waits here: message, resume, end request
   std::condition_variable stateChanged;  // others wait here: parked, ended
-  std::deque<MSG> queue;
+  MessageRing queue;
   bool quitPending = false;  // PostQuitMessage: the next empty GetMessageA returns 0
   int quitCode = 0;
   DWORD suspendCount = 0;
@@ -56,8 +56,6 @@ std::shared_ptr<ThreadRecord> FindThread(DWORD id);
 // The calling thread's record, made on first use for threads not made by
 // CreateThread.
 std::shared_ptr<ThreadRecord> CurrentThread();
-// The calling thread's record if it has one, else null.
-std::shared_ptr<ThreadRecord> CurrentThreadIfAny();
 // CreateThread: takes a fresh id and enters the record in the table of live ids.
 std::shared_ptr<ThreadRecord> NewCreatedThread();
 // The running created thread, at its start: makes the record its own.

@@ -49,13 +49,14 @@ BOOL ApplyPriority(pthread_t thread, pid_t kernelTid, int priority) {
 
 void ThreadMain(std::shared_ptr<ThreadRecord> record) {
   AdoptCurrentThread(record);
+  const pid_t tid = gettid();
   int priority;
   {
     std::lock_guard lock(record->mutex);
-    record->kernelTid = gettid();
+    record->kernelTid = tid;
     priority = record->priority;
   }
-  if (priority != THREAD_PRIORITY_NORMAL) ApplyPriority(pthread_self(), gettid(), priority);
+  if (priority != THREAD_PRIORITY_NORMAL) ApplyPriority(pthread_self(), tid, priority);
 
   record->routine(record->parameter);
 
