@@ -18,6 +18,7 @@ namespace {
 // A static shows '&' as the underline of the next letter; Qt labels without a
 // buddy show it as it is, so drop single ones and keep "&&" as one.
 QString StaticText(const QString& text) {
+  if (!text.contains(u'&')) return text;
   QString shown;
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == u'&') {
@@ -151,6 +152,9 @@ LRESULT TextMessage(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
+      // The same text again (a label a worker rewrites each block) has
+      // nothing to redraw.
+      if (window.text == (text ? text : "")) return TRUE;
       window.text = text ? text : "";
       ShowRecordText(window);
       return TRUE;

@@ -1,7 +1,6 @@
 #include "platform/window/images.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QStyle>
 #include <cstdlib>
 #include <map>

@@ -2,11 +2,9 @@
 
 #include <QEventLoop>
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/window/control_messages.h"
-#include "platform/window/text_codec.h"
 #include "platform/window/window_record.h"
 
 namespace platform::window {

@@ -2,12 +2,10 @@
 // SendMessageA, SendDlgItemMessageA and SetDlgItemTextA from another thread
 // are run on the user-interface thread while the caller waits; the request
 // lives on the caller's stack, so that path allocates nothing.
-#include <QApplication>
 #include <cstdio>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/ui_thread.h"
-#include "platform/window/control_messages.h"
 #include "platform/window/procedure.h"
 #include "platform/window/window_record.h"
 
