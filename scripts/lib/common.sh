@@ -8,7 +8,7 @@ MARNIVO_PACKAGES=(
   pipewire pipewire-pulse pipewire-bin wireplumber dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   clang libclang-rt-14-dev
-  xvfb xauth sox fonts-dejavu-core
+  fonts-dejavu-core
 )
 
 # Installs the packages that are not installed yet (sudo when not root).
