@@ -13,7 +13,7 @@ namespace {
 
 mm_In_Device* CaptureDevice = nullptr;
 mm_Out_Device* PlaybackDevice = nullptr;
-int RequestedBlockSamples = 16384;
+int RequestedBlockSamples = StartBlockSamples;
 
 constexpr LPCSTR InternalErrorCaption = "Marnivo: Internal Error";
 

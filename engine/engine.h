@@ -49,6 +49,8 @@ void DestroyEngine();
 // preamp slider writes the preamp factor.
 mm_In_Device* EngineCaptureDevice();
 mm_Out_Device* EnginePlaybackDevice();
+// The block size the program starts with.
+inline constexpr int StartBlockSamples = 16384;
 // The block size of the last BuildEngine call (16384 before the first): the
 // size a panel shows while the engine holds no device, after a failed build.
 int EngineRequestedBlockSamples();

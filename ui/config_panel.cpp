@@ -11,8 +11,8 @@
 #include "ui/resource_ids.h"
 #include "ui/status_texts.h"
 
-int CurrentBlockSamples = 16384;
-int PendingBlockSamples = 16384;
+int CurrentBlockSamples = StartBlockSamples;
+int PendingBlockSamples = StartBlockSamples;
 
 namespace {
 
@@ -150,6 +150,6 @@ INT_PTR ConfigPanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void ResetConfigPanelState() {
-  CurrentBlockSamples = 16384;
-  PendingBlockSamples = 16384;
+  CurrentBlockSamples = StartBlockSamples;
+  PendingBlockSamples = StartBlockSamples;
 }

@@ -22,7 +22,6 @@ HBITMAP LogoBitmap = nullptr;
 
 namespace {
 
-constexpr int StartBlockSamples = 16384;
 constexpr int Centre = BandRangeMax / 2;
 constexpr int PreampMax = 200;
 
