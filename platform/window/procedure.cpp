@@ -31,8 +31,7 @@ LRESULT DefaultDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM 
   switch (message) {
     case WM_CLOSE:
       // The close box of a dialog is its Cancel.
-      CallProcedure(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      SendCancel(dialog);
       return 0;
     case WM_SETTEXT:
     case WM_GETTEXT:
@@ -88,6 +87,11 @@ void SendClicked(HWND control) {
   WindowRecord* record = FindWindowRecord(control);
   if (!record) return;
   NotifyParent(control, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(record->id), BN_CLICKED));
+}
+
+void SendCancel(HWND dialog) {
+  CallProcedure(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
 }
 
 void DestroyWindowSilently(HWND window) { ForgetRecord(window); }

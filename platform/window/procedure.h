@@ -13,6 +13,8 @@ LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT NotifyParent(HWND control, UINT message, WPARAM wParam);
 // The command a push button or check box sends when clicked.
 void SendClicked(HWND control);
+// The Cancel command a dialog gets from Escape or its close box.
+void SendCancel(HWND dialog);
 // Forgets a window and its children without sending anything (shutdown).
 void DestroyWindowSilently(HWND window);
 // Deletes the Qt mirrors of destroyed windows that are still waiting to go.

@@ -26,8 +26,7 @@ void TopWindow::keyPressEvent(QKeyEvent* event) {
   }
   switch (event->key()) {
     case Qt::Key_Escape:
-      CallProcedure(handle_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(GetDlgItem(handle_, IDCANCEL)));
+      SendCancel(handle_);
       return;
     case Qt::Key_Enter:
     case Qt::Key_Return:
@@ -62,8 +61,7 @@ void TopWindow::PressDefaultButton() {
   if (chosen) {
     WindowRecord* button = FindWindowRecord(chosen);
     if (!button->widget || !button->widget->isEnabled()) return;
-    CallProcedure(handle_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button->id), BN_CLICKED),
-                  reinterpret_cast<LPARAM>(chosen));
+    SendClicked(chosen);  // its parent is this window
   } else {
     CallProcedure(handle_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }
