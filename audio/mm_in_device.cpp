@@ -19,9 +19,7 @@ void ReportConstructionError() {
 mm_In_Device::mm_In_Device(HWND owner, int samples) {
   ownerWindow = owner;
   eventHandle = CreateEventA(nullptr, FALSE, TRUE, "InEvent");
-  if (!platform::AllocationFails(platform::FaultPoint::Heap)) {
-    blocks = new (std::nothrow) AudioHeader[blockCount];
-  }
+  blocks = platform::NewArray<AudioHeader>(blockCount);
   blockSamples = samples;
   if (blocks == nullptr) {
     constructionFailed = true;

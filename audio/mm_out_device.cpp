@@ -15,11 +15,6 @@ namespace {
 constexpr int kStatusLine = 1021;
 constexpr int kFftTimeLabel = 1032;
 
-float* NewFloats(int count) {
-  if (platform::AllocationFails(platform::FaultPoint::Heap)) return nullptr;
-  return new (std::nothrow) float[count];
-}
-
 void ReportConstructionError() {
   MessageBoxA(nullptr, "Error creating MM object class mm_Out_Device", "Marnivo: Internal Error",
               MB_ICONERROR);
@@ -31,9 +26,7 @@ mm_Out_Device::mm_Out_Device(HWND owner, int samples) {
   ownerWindow = owner;
   blockSamples = samples;
 
-  if (!platform::AllocationFails(platform::FaultPoint::Heap)) {
-    ring = new (std::nothrow) AudioHeader[ringSize];
-  }
+  ring = platform::NewArray<AudioHeader>(ringSize);
   if (ring == nullptr) {
     constructionFailed = true;
     ReportConstructionError();
@@ -47,8 +40,8 @@ mm_Out_Device::mm_Out_Device(HWND owner, int samples) {
     }
   }
 
-  workBuffer = NewFloats(blockSamples);
-  scratchBuffer = workBuffer != nullptr ? NewFloats(blockSamples) : nullptr;
+  workBuffer = platform::NewArray<float>(blockSamples);
+  scratchBuffer = workBuffer != nullptr ? platform::NewArray<float>(blockSamples) : nullptr;
   if (scratchBuffer == nullptr) {
     delete[] workBuffer;
     workBuffer = nullptr;

@@ -21,11 +21,6 @@ constexpr int kBands = 15;
 constexpr int kLatencyLabel = 1029;
 constexpr int kTotalLatencyLabel = 1037;
 
-SharedFloat* AllocateCurve(int n) {
-  if (platform::AllocationFails(platform::FaultPoint::Heap)) return nullptr;
-  return new (std::nothrow) SharedFloat[n];
-}
-
 void FillBoundaries(int n) {
   BinBoundaryTable[0] = 2;
   for (int b = 1; b <= kBands; ++b) {
@@ -56,8 +51,8 @@ void BuildGainCurve(int blockSamples) {
   delete[] oldRight;
 
   const int n = blockSamples / 2;
-  SharedFloat* left = AllocateCurve(n);
-  SharedFloat* right = left != nullptr ? AllocateCurve(n) : nullptr;
+  SharedFloat* left = platform::NewArray<SharedFloat>(n);
+  SharedFloat* right = left != nullptr ? platform::NewArray<SharedFloat>(n) : nullptr;
   if (right == nullptr) {
     delete[] left;
     MessageBoxA(nullptr,

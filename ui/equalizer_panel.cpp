@@ -30,12 +30,6 @@ constexpr int SliderIds[SliderCount] = {
     1005, 1044, 1006, 1045, 1007, 1046, 1008, 1047, 1009, 1048, 1010, 1049, 1011, 1050, 1012,
     1051, 1013, 1052, 1014, 1053, 1016, 1054, 1017, 1055, 1019, 1056, 1020, 1057, 1022, 1058};
 
-template <class T>
-T* NewArray(int count) {
-  if (platform::AllocationFails(platform::FaultPoint::Heap)) return nullptr;
-  return new (std::nothrow) T[count];
-}
-
 double PositionGain(int position) { return std::pow(10.0, (Centre - position) * 0.025); }
 
 int PartnerOf(int index) { return index % 2 == 0 ? index + 1 : index - 1; }
@@ -98,10 +92,10 @@ void FillTables(HWND window) {
 }  // namespace
 
 int InitEqualizerPanel(HWND window) {
-  SliderTable = NewArray<HWND>(SliderCount);
-  BandGainTable = SliderTable ? NewArray<float>(32) : nullptr;
-  BandFrequencyTable = BandGainTable ? NewArray<int>(16) : nullptr;
-  BinBoundaryTable = BandFrequencyTable ? NewArray<int>(17) : nullptr;
+  SliderTable = platform::NewArray<HWND>(SliderCount);
+  BandGainTable = SliderTable ? platform::NewArray<float>(32) : nullptr;
+  BandFrequencyTable = BandGainTable ? platform::NewArray<int>(16) : nullptr;
+  BinBoundaryTable = BandFrequencyTable ? platform::NewArray<int>(17) : nullptr;
   if (BinBoundaryTable == nullptr) {
     ReleaseEqualizerTables();
     MessageBoxA(nullptr, "Not enough memory for the equalizer's tables.", "Marnivo: Memory Error",

@@ -2,6 +2,9 @@
 // paths after them can be tested. Off unless a test arms it. Thread-safe.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 namespace platform {
 
 enum class FaultPoint {
@@ -21,5 +24,13 @@ int ArmedAllocationFailures(FaultPoint point);
 // Consumes one armed failure at `point`: true if this allocation must fail.
 // The system's code asks this before every `new (std::nothrow)` of its own.
 bool AllocationFails(FaultPoint point);
+
+// `count` default-made T from the heap, or null when memory runs out or a
+// test made this allocation fail (one Heap fault point per call).
+template <class T>
+T* NewArray(std::size_t count) {
+  if (AllocationFails(FaultPoint::Heap)) return nullptr;
+  return new (std::nothrow) T[count];
+}
 
 }  // namespace platform
