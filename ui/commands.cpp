@@ -11,6 +11,19 @@
 
 HWND OpenDialog = nullptr;
 
+void StopRunningEngine(LPCSTR status) {
+  EnableWindow(GetDlgItem(MainWindow, IDC_START), FALSE);
+  SetDlgItemTextA(MainWindow, IDC_STATUS, status);
+  StopEngine();
+}
+
+void ShowEngineStopped(LPCSTR status) {
+  EnableWindow(GetDlgItem(MainWindow, IDC_START), TRUE);
+  SendDlgItemMessageA(MainWindow, IDC_START, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(PlayIcon));
+  SetDlgItemTextA(MainWindow, IDC_STATUS, status);
+  EngineStopped = 1;
+}
+
 namespace {
 
 void StartOrStop(HWND window) {
@@ -20,14 +33,8 @@ void StartOrStop(HWND window) {
     SetDlgItemTextA(window, IDC_STATUS, StatusRunning);
     EngineStopped = 0;
   } else {
-    EnableWindow(GetDlgItem(window, IDC_START), FALSE);
-    SetDlgItemTextA(window, IDC_STATUS, StatusClosingDevices);
-    StopEngine();
-    EnableWindow(GetDlgItem(MainWindow, IDC_START), TRUE);
-    SendDlgItemMessageA(MainWindow, IDC_START, BM_SETIMAGE, IMAGE_ICON,
-                        reinterpret_cast<LPARAM>(PlayIcon));
-    SetDlgItemTextA(MainWindow, IDC_STATUS, StatusPushPlayToEnable);
-    EngineStopped = 1;
+    StopRunningEngine(StatusClosingDevices);
+    ShowEngineStopped(StatusPushPlayToEnable);
   }
 }
 

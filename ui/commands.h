@@ -19,6 +19,12 @@ LRESULT OnCommand(HWND window, WPARAM wParam);
 // A notice box without owner: caption "Marnivo : Message ", stop icon, OK.
 void ShowMessage(LPCSTR text);
 
+// Stopping the running engine from a command: START disabled, `status` shown
+// and the engine stopped; then START enabled again with the play image,
+// `status` shown and the engine marked stopped.
+void StopRunningEngine(LPCSTR status);
+void ShowEngineStopped(LPCSTR status);
+
 // The modal dialog (About box or configuration panel) that is open, null
 // while none is: set by the dialog procedures at WM_INITDIALOG, cleared when
 // the dialog has ended. Lets a test reach the dialog's controls.

@@ -55,24 +55,25 @@ void InitPanel(HWND dialog) {
   }
 }
 
-void OnSlider(WPARAM wParam) {
+// True for the codes that set the pending size (the read-out then follows).
+bool OnSlider(WPARAM wParam) {
   switch (LOWORD(wParam)) {
     case TB_LINEUP:
     case TB_PAGEUP:
       if (PendingBlockSamples != SmallestBlock) PendingBlockSamples /= 2;
-      break;
+      return true;
     case TB_LINEDOWN:
     case TB_PAGEDOWN:
       if (PendingBlockSamples != LargestBlock) PendingBlockSamples *= 2;
-      break;
+      return true;
     case TB_THUMBTRACK: {
       int p = HIWORD(wParam);
       if (p > LargestPosition) p = LargestPosition;  // keeps the shift in range
       PendingBlockSamples = 2 << (p + 10);
-      break;
+      return true;
     }
     default:
-      return;
+      return false;
   }
 }
 
@@ -88,21 +89,11 @@ void OnOption(HWND dialog, int id) {
 // Rebuild for PendingBlockSamples in the engine's order: stop, curves, devices.
 void Rebuild() {
   const bool ran = EngineStopped == 0;
-  HWND start = GetDlgItem(MainWindow, IDC_START);
-  if (ran) {
-    EnableWindow(start, FALSE);
-    SetDlgItemTextA(MainWindow, IDC_STATUS, StatusResettingConfiguration);
-    StopEngine();
-  }
+  if (ran) StopRunningEngine(StatusResettingConfiguration);
   BuildGainCurve(PendingBlockSamples);
   BuildEngine(MainWindow, PendingBlockSamples);
   ApplyPreampFactor();
-  if (ran) {
-    EnableWindow(start, TRUE);
-    SendDlgItemMessageA(MainWindow, IDC_START, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(PlayIcon));
-    SetDlgItemTextA(MainWindow, IDC_STATUS, StatusPushPlayToRestart);
-    EngineStopped = 1;
-  }
+  if (ran) ShowEngineStopped(StatusPushPlayToRestart);
 }
 
 }  // namespace
@@ -114,18 +105,7 @@ INT_PTR ConfigPanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_HSCROLL:
       if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, IDC_BLOCK_SLIDER)) return 0;
-      switch (LOWORD(wParam)) {
-        case TB_LINEUP:
-        case TB_PAGEUP:
-        case TB_LINEDOWN:
-        case TB_PAGEDOWN:
-        case TB_THUMBTRACK:
-          OnSlider(wParam);
-          ShowPending(dialog);
-          break;
-        default:
-          break;
-      }
+      if (OnSlider(wParam)) ShowPending(dialog);
       return 0;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
