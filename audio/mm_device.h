@@ -70,11 +70,13 @@ class mm_Device {
 
   // The pump pattern of both devices, on the worker: the open and close
   // notifications are taken and ignored, `dataMessage` goes to
-  // onData(WAVEHDR*), WM_DEVICE_QUIT ends the pump (1), WM_QUIT or an error
-  // result of GetMessageA ends it too (0; an error fills no message, so none
-  // is handled again), and anything else is translated and dispatched.
-  template <typename OnData>
-  int PumpMessages(UINT openMessage, UINT closeMessage, UINT dataMessage, OnData onData) {
+  // onData(WAVEHDR*), `lostMessage` goes to onLost(handle),
+  // WM_DEVICE_QUIT ends the pump (1), WM_QUIT or an error result of
+  // GetMessageA ends it too (0; an error fills no message, so none is handled
+  // again), and anything else is translated and dispatched.
+  template <typename OnData, typename OnLost>
+  int PumpMessages(UINT openMessage, UINT closeMessage, UINT dataMessage, UINT lostMessage,
+                   OnData onData, OnLost onLost) {
     MSG message;
     for (;;) {
       const BOOL got = GetMessageA(&message, nullptr, 0, 0);
@@ -82,6 +84,8 @@ class mm_Device {
       if (message.message == openMessage || message.message == closeMessage) continue;
       if (message.message == dataMessage) {
         onData(reinterpret_cast<WAVEHDR*>(message.lParam));
+      } else if (message.message == lostMessage) {
+        onLost(reinterpret_cast<const void*>(message.wParam));
       } else if (message.message == WM_DEVICE_QUIT) {
         return 1;
       } else {

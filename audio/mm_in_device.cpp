@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/mm_out_device.h"
+#include "audio/stream_loss_box.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/window.h"
@@ -48,13 +49,20 @@ mm_In_Device::~mm_In_Device() {
 void mm_In_Device::OnThreadStart() {}
 
 int mm_In_Device::MessagePump() {
-  return PumpMessages(MM_WIM_OPEN, MM_WIM_CLOSE, MM_WIM_DATA, [this](WAVEHDR* header) {
-    // The whole block goes on, whatever dwBytesRecorded says.
-    if (playbackDevice != nullptr) {
-      playbackDevice->SubmitBlock(reinterpret_cast<const short*>(header->lpData));
-    }
-    waveInAddBuffer(waveIn, header, sizeof(WAVEHDR));
-  });
+  return PumpMessages(
+      MM_WIM_OPEN, MM_WIM_CLOSE, MM_WIM_DATA, MM_WIM_LOST,
+      [this](WAVEHDR* header) {
+        // The whole block goes on, whatever dwBytesRecorded says.
+        if (playbackDevice != nullptr) {
+          playbackDevice->SubmitBlock(reinterpret_cast<const short*>(header->lpData));
+        }
+        waveInAddBuffer(waveIn, header, sizeof(WAVEHDR));
+      },
+      [this](const void* handle) {
+        // A loss of an earlier handle (queued while the worker was halted) is
+        // over: that run was stopped.
+        if (handle == waveIn) ReportStreamLoss();
+      });
 }
 
 int mm_In_Device::ReportError(MMRESULT result) {
@@ -72,6 +80,7 @@ int mm_In_Device::Open() {
     return 0;
   }
   isOpen = 1;
+  RearmStreamLoss();
   return 1;
 }
 

@@ -35,8 +35,9 @@ class mm_In_Device : public mm_Device {
 
   void OnThreadStart() override;
   // MM_WIM_OPEN/CLOSE ignored; MM_WIM_DATA: SubmitBlock with the whole block,
-  // then the header back to the capture queue; WM_DEVICE_QUIT returns 1;
-  // WM_QUIT returns 0.
+  // then the header back to the capture queue; MM_WIM_LOST of the open
+  // handle: the lost-stream box (stream_loss_box.h); WM_DEVICE_QUIT returns
+  // 1; WM_QUIT returns 0.
   int MessagePump() override;
   // "Marnivo: Multimedia IN System Error" box with the sound system's text.
   int ReportError(MMRESULT result) override;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/stream_loss_box.h"
 #include "dsp/fft.h"
 #include "dsp/transform_block.h"
 #include "platform/kernel/fault_injection.h"
@@ -66,9 +67,14 @@ mm_Out_Device::~mm_Out_Device() {
 void mm_Out_Device::OnThreadStart() {}
 
 int mm_Out_Device::MessagePump() {
-  return PumpMessages(MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_DONE, [this](WAVEHDR* header) {
-    waveOutUnprepareHeader(waveOut, header, sizeof(WAVEHDR));  // the slot is free again
-  });
+  return PumpMessages(
+      MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_DONE, MM_WOM_LOST,
+      [this](WAVEHDR* header) {
+        waveOutUnprepareHeader(waveOut, header, sizeof(WAVEHDR));  // the slot is free again
+      },
+      [this](const void* handle) {
+        if (handle == waveOut) ReportStreamLoss();  // the capture device's box
+      });
 }
 
 int mm_Out_Device::ReportError(MMRESULT result) {
@@ -86,6 +92,7 @@ int mm_Out_Device::Open() {
       return 0;
     }
     isOpen = 1;
+    RearmStreamLoss();
   }
   ResumeThread(worker.threadHandle);
   return 1;

@@ -45,7 +45,8 @@ class mm_Out_Device : public mm_Device {
   ~mm_Out_Device() override;
 
   void OnThreadStart() override;
-  // MM_WOM_OPEN/CLOSE ignored; MM_WOM_DONE unprepares the slot;
+  // MM_WOM_OPEN/CLOSE ignored; MM_WOM_DONE unprepares the slot; MM_WOM_LOST
+  // of the open handle: the lost-stream box (stream_loss_box.h);
   // WM_DEVICE_QUIT returns 1; WM_QUIT returns 0.
   int MessagePump() override;
   // "Marnivo: Multimedia OUT System Error" box with the sound system's text.

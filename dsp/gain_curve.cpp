@@ -3,9 +3,7 @@
 #include <new>
 
 #include "dsp/latency_text.h"
-#include "dsp/main_window.h"
 #include "platform/kernel/fault_injection.h"
-#include "platform/window/window.h"
 
 int* BandFrequencyTable = nullptr;
 float* BandGainTable = nullptr;
@@ -18,8 +16,6 @@ namespace {
 int CurveEntries = 0;
 
 constexpr int kBands = 15;
-constexpr int kLatencyLabel = 1029;
-constexpr int kTotalLatencyLabel = 1037;
 
 void FillBoundaries(int n) {
   BinBoundaryTable[0] = 2;
@@ -41,7 +37,8 @@ float ControlValue(int j, int channel) {
 
 int GainCurveEntries() { return CurveEntries; }
 
-void BuildGainCurve(int blockSamples) {
+GainCurveBuild BuildGainCurve(int blockSamples) {
+  GainCurveBuild build;
   SharedFloat* oldLeft = LeftGainCurve;
   SharedFloat* oldRight = RightGainCurve;
   LeftGainCurve = nullptr;
@@ -55,27 +52,20 @@ void BuildGainCurve(int blockSamples) {
   SharedFloat* right = left != nullptr ? platform::NewArray<SharedFloat>(n) : nullptr;
   if (right == nullptr) {
     delete[] left;
-    MessageBoxA(nullptr,
-                "Not enough memory for the equalizer's gain curves.\n"
-                "The sound passes through without equalization.",
-                "Marnivo: Memory Error", MB_ICONWARNING);
   } else {
     LeftGainCurve = left;
     RightGainCurve = right;
     CurveEntries = n;
+    build.curvesBuilt = 1;
   }
 
   if (BinBoundaryTable != nullptr && BandFrequencyTable != nullptr) FillBoundaries(n);
 
-  if (MainWindow != nullptr) {
-    char text[32];
-    FormatLatency(text, sizeof text, blockSamples, 0.5);
-    SetDlgItemTextA(MainWindow, kLatencyLabel, text);
-    FormatLatency(text, sizeof text, blockSamples, 0.25);
-    SetDlgItemTextA(MainWindow, kTotalLatencyLabel, text);
-  }
+  FormatLatency(build.latencyText, sizeof build.latencyText, blockSamples, 0.5);
+  FormatLatency(build.totalLatencyText, sizeof build.totalLatencyText, blockSamples, 0.25);
 
   UpdateGainCurve();
+  return build;
 }
 
 void UpdateGainCurve() {

@@ -37,19 +37,26 @@ extern SharedFloat* RightGainCurve;
 // Number of entries of each curve (n), 0 while the curves are null.
 int GainCurveEntries();
 
+// What BuildGainCurve did, for the user interface to show: whether both
+// curves exist, and the block's latency figures ("%3.4f" seconds): its
+// playing time / 2 (label 1029) and half of that (label 1037).
+struct GainCurveBuild {
+  int curvesBuilt = 0;  // 1: both curves made; 0: memory ran out, both null
+  char latencyText[32] = {};
+  char totalLatencyText[32] = {};
+};
+
 // Replaces both curves with new ones of BlockSamples / 2 entries, fills
-// BinBoundaryTable for that size, writes the block's playing time into label
-// 1029 and half of it into label 1037 of MainWindow ("%3.4f"), and runs
-// UpdateGainCurve. Needs BandFrequencyTable, BandGainTable and
-// BinBoundaryTable. User-interface thread, only while no block can be in the
-// transform (before the engine is built, or after StopEngine).
+// BinBoundaryTable for that size and runs UpdateGainCurve. Needs
+// BandFrequencyTable, BandGainTable and BinBoundaryTable. User-interface
+// thread, only while no block can be in the transform (before the engine is
+// built, or after StopEngine). Shows nothing: the caller tells the user.
 //
 // When memory for a curve runs out, both curves become null (the old ones are
-// released, never left where the capture worker could read them), the user is
-// told in a "Marnivo: Memory Error" box, and the sound passes with unity gains
-// until a later BuildGainCurve succeeds. Boundaries and labels are written
-// either way.
-void BuildGainCurve(int blockSamples);
+// released, never left where the capture worker could read them), and the
+// sound passes with unity gains until a later BuildGainCurve succeeds.
+// Boundaries and latency texts are made either way.
+GainCurveBuild BuildGainCurve(int blockSamples);
 
 // Rewrites both curves from BandGainTable and BinBoundaryTable: piecewise
 // linear between the control points, every entry 2..n-1 once. Does nothing

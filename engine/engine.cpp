@@ -86,3 +86,28 @@ void DestroyEngine() { DeletePair(); }
 mm_In_Device* EngineCaptureDevice() { return CaptureDevice; }
 mm_Out_Device* EnginePlaybackDevice() { return PlaybackDevice; }
 int EngineRequestedBlockSamples() { return RequestedBlockSamples; }
+
+int EngineHasDevices() { return PlaybackDevice != nullptr ? 1 : 0; }
+
+void SetEnginePreampFactor(float factor) {
+  if (PlaybackDevice != nullptr) PlaybackDevice->preampFactor = factor;
+}
+
+int EngineEqualizerEnabled() { return PlaybackDevice != nullptr ? PlaybackDevice->equalizerEnabled.load() : 1; }
+void SetEngineEqualizerEnabled(int enabled) {
+  if (PlaybackDevice != nullptr) PlaybackDevice->equalizerEnabled = enabled;
+}
+
+int EngineBufferLinkage() { return PlaybackDevice != nullptr ? PlaybackDevice->bufferLinkage.load() : 0; }
+void SetEngineBufferLinkage(int linked) {
+  if (PlaybackDevice != nullptr) PlaybackDevice->bufferLinkage = linked;
+}
+
+int EngineSpecialEffect() { return PlaybackDevice != nullptr ? PlaybackDevice->specialEffect.load() : 0; }
+void SetEngineSpecialEffect(int on) {
+  if (PlaybackDevice != nullptr) PlaybackDevice->specialEffect = on;
+}
+
+int EngineBlockSamples() {
+  return CaptureDevice != nullptr ? CaptureDevice->BlockSamplesOf() : RequestedBlockSamples;
+}

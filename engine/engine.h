@@ -44,11 +44,27 @@ void StopEngine();
 // none.
 void DestroyEngine();
 
-// The current devices, or null while the engine holds none. The
-// configuration panel reads the block size and the options through them; the
-// preamp slider writes the preamp factor.
+// The current devices, or null while the engine holds none. For the tests
+// and the engine's own callers below the user interface; the user interface
+// goes through the settings below.
 mm_In_Device* EngineCaptureDevice();
 mm_Out_Device* EnginePlaybackDevice();
+
+// The playback device's settings as the user interface sets and shows them.
+// While the engine holds no device a setter does nothing and a getter gives
+// the start value (preamp 1.0, equalizer on, no link, no effect).
+// EngineHasDevices: 1 while the engine holds its pair, 0 otherwise.
+int EngineHasDevices();
+void SetEnginePreampFactor(float factor);
+int EngineEqualizerEnabled();
+void SetEngineEqualizerEnabled(int enabled);
+int EngineBufferLinkage();
+void SetEngineBufferLinkage(int linked);
+int EngineSpecialEffect();
+void SetEngineSpecialEffect(int on);
+// The block size of the devices held, or EngineRequestedBlockSamples() while
+// the engine holds none.
+int EngineBlockSamples();
 // The block size the program starts with.
 inline constexpr int StartBlockSamples = 16384;
 // The block size of the last BuildEngine call (16384 before the first): the

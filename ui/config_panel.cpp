@@ -1,12 +1,12 @@
 #include "ui/config_panel.h"
 
-#include "audio/mm_in_device.h"
-#include "audio/mm_out_device.h"
-#include "dsp/gain_curve.h"
+#include <initializer_list>
+
 #include "engine/engine.h"
 #include "platform/window/window.h"
 #include "ui/commands.h"
 #include "ui/equalizer_panel.h"
+#include "ui/gain_curve_view.h"
 #include "ui/main_window.h"
 #include "ui/resource_ids.h"
 #include "ui/status_texts.h"
@@ -32,8 +32,7 @@ bool IsTicked(HWND dialog, int id) {
 
 void InitPanel(HWND dialog) {
   OpenDialog = dialog;
-  mm_In_Device* capture = EngineCaptureDevice();
-  CurrentBlockSamples = capture != nullptr ? capture->BlockSamplesOf() : EngineRequestedBlockSamples();
+  CurrentBlockSamples = EngineBlockSamples();
   SetDlgItemInt(dialog, IDC_BLOCK_SIZE, static_cast<UINT>(CurrentBlockSamples), FALSE);
   int k = 0;
   for (int v = CurrentBlockSamples; v > 1; v /= 2) ++k;
@@ -43,10 +42,10 @@ void InitPanel(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_BLOCK_SLIDER, TBM_SETPAGESIZE, 0, 1);
   SendDlgItemMessageA(dialog, IDC_BLOCK_SLIDER, TBM_SETTICFREQ, 1, 0);
 
-  if (mm_Out_Device* playback = EnginePlaybackDevice()) {
-    SetCheck(dialog, IDC_SPECIAL_EFFECT, playback->specialEffect != 0);
-    SetCheck(dialog, IDC_BUFFER_LINKAGE, playback->bufferLinkage != 0);
-    SetCheck(dialog, IDC_DISABLE_EQUALIZER, playback->equalizerEnabled == 0);
+  if (EngineHasDevices()) {
+    SetCheck(dialog, IDC_SPECIAL_EFFECT, EngineSpecialEffect() != 0);
+    SetCheck(dialog, IDC_BUFFER_LINKAGE, EngineBufferLinkage() != 0);
+    SetCheck(dialog, IDC_DISABLE_EQUALIZER, EngineEqualizerEnabled() == 0);
   } else {
     for (int id : {IDC_SPECIAL_EFFECT, IDC_BUFFER_LINKAGE, IDC_DISABLE_EQUALIZER}) {
       SetCheck(dialog, id, false);
@@ -78,19 +77,18 @@ bool OnSlider(WPARAM wParam) {
 }
 
 void OnOption(HWND dialog, int id) {
-  mm_Out_Device* playback = EnginePlaybackDevice();
-  if (playback == nullptr) return;
+  if (!EngineHasDevices()) return;
   const bool ticked = IsTicked(dialog, id);
-  if (id == IDC_SPECIAL_EFFECT) playback->specialEffect = ticked ? 1 : 0;
-  else if (id == IDC_BUFFER_LINKAGE) playback->bufferLinkage = ticked ? 1 : 0;
-  else playback->equalizerEnabled = ticked ? 0 : 1;
+  if (id == IDC_SPECIAL_EFFECT) SetEngineSpecialEffect(ticked ? 1 : 0);
+  else if (id == IDC_BUFFER_LINKAGE) SetEngineBufferLinkage(ticked ? 1 : 0);
+  else SetEngineEqualizerEnabled(ticked ? 0 : 1);
 }
 
 // Rebuild for PendingBlockSamples in the engine's order: stop, curves, devices.
 void Rebuild() {
   const bool ran = EngineStopped == 0;
   if (ran) StopRunningEngine(StatusResettingConfiguration);
-  BuildGainCurve(PendingBlockSamples);
+  RebuildGainCurves(PendingBlockSamples);
   BuildEngine(MainWindow, PendingBlockSamples);
   ApplyPreampFactor();
   if (ran) ShowEngineStopped(StatusPushPlayToRestart);
@@ -115,7 +113,7 @@ INT_PTR ConfigPanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
           OnOption(dialog, LOWORD(wParam));
           return 0;
         case IDOK:
-          if (PendingBlockSamples != CurrentBlockSamples || EngineCaptureDevice() == nullptr) Rebuild();
+          if (PendingBlockSamples != CurrentBlockSamples || !EngineHasDevices()) Rebuild();
           EndDialog(dialog, 1);
           return 1;
         case IDCANCEL:

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <new>
 
-#include "audio/mm_out_device.h"
 #include "dsp/gain_curve.h"
 #include "engine/engine.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/window/window.h"
+#include "ui/gain_curve_view.h"
 #include "ui/main_window.h"
 #include "ui/resource_ids.h"
 #include "ui/status_texts.h"
@@ -104,7 +104,7 @@ int InitEqualizerPanel(HWND window) {
   }
   FillTables(window);
 
-  BuildGainCurve(StartBlockSamples);
+  RebuildGainCurves(StartBlockSamples);
   BuildEngine(window, StartBlockSamples);
 
   SetDlgItemTextA(window, IDC_STATUS, StatusPushPlayToStart);
@@ -185,8 +185,7 @@ void ResetBands() {
 void ToggleLinkChannels() { LinkChannels = LinkChannels == 0 ? 1 : 0; }
 
 void ApplyPreampFactor() {
-  if (mm_Out_Device* playback = EnginePlaybackDevice())
-    playback->preampFactor = static_cast<float>(PreampPosition * 0.01);
+  SetEnginePreampFactor(static_cast<float>(PreampPosition * 0.01));
 }
 
 void ReleaseEqualizerTables() {

@@ -10,6 +10,7 @@
 #include "ui/resources.h"
 #include "ui/status_texts.h"
 
+HWND MainWindow = nullptr;
 HINSTANCE AppInstance = nullptr;
 int FirstActivation = 1;
 

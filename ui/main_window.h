@@ -10,9 +10,12 @@
 // Threads: user-interface thread only, every function and value here.
 #pragma once
 
-#include "dsp/main_window.h"  // MainWindow, set at the first activation
 #include "platform/win_types.h"
 
+// The main window's handle. Set once at the window's first activation, before
+// any engine exists; null until then and after the shutdown. The user
+// interface writes its labels through it; the engine hands it to the devices.
+extern HWND MainWindow;
 // The program's instance: set by the entry point after the class is
 // registered, before the window is created.
 extern HINSTANCE AppInstance;

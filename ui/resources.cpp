@@ -1,6 +1,6 @@
 #include "ui/resources.h"
 
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/window.h"
 #include "ui/about_box.h"
 #include "ui/resource_ids.h"

@@ -6,11 +6,11 @@
 // Global memory handles are not closed here (GlobalFree frees them): FALSE.
 BOOL CloseHandle(HANDLE object) {
   using namespace platform::kernel;
-  if (const auto thread = RemoveHandle<ThreadRecord>(object)) {
+  if (const auto thread = platform::RemoveHandle<ThreadRecord>(object)) {
     CloseThreadHandle(thread);
     return TRUE;
   }
-  if (const auto event = RemoveHandle<EventObject>(object)) {
+  if (const auto event = platform::RemoveHandle<EventObject>(object)) {
     CloseEventHandle(event);
     return TRUE;
   }

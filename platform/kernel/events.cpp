@@ -50,16 +50,16 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR name) {
     // An existing name opens that event; its reset mode and state stay as they are.
     if (const auto it = n.names.find(eventName); it != n.names.end()) {
       ++it->second->openHandles;
-      return platform::kernel::AddHandle(it->second);
+      return platform::AddHandle(it->second);
     }
   }
   auto event = std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE, eventName);
   if (!eventName.empty()) n.names.emplace(eventName, event);
-  return platform::kernel::AddHandle(std::move(event));
+  return platform::AddHandle(std::move(event));
 }
 
 BOOL SetEvent(HANDLE handle) {
-  const auto event = platform::kernel::FindHandle<EventObject>(handle);
+  const auto event = platform::FindHandle<EventObject>(handle);
   if (!event) return FALSE;
   {
     std::lock_guard lock(event->mutex);
@@ -70,7 +70,7 @@ BOOL SetEvent(HANDLE handle) {
 }
 
 BOOL ResetEvent(HANDLE handle) {
-  const auto event = platform::kernel::FindHandle<EventObject>(handle);
+  const auto event = platform::FindHandle<EventObject>(handle);
   if (!event) return FALSE;
   std::lock_guard lock(event->mutex);
   event->signalled = false;
@@ -78,9 +78,9 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  if (const auto thread = platform::kernel::FindHandle<platform::kernel::ThreadRecord>(handle))
+  if (const auto thread = platform::FindHandle<platform::kernel::ThreadRecord>(handle))
     return platform::kernel::WaitForThreadEnd(*thread, milliseconds);
-  const auto event = platform::kernel::FindHandle<EventObject>(handle);
+  const auto event = platform::FindHandle<EventObject>(handle);
   if (!event) return WAIT_FAILED;
   std::unique_lock lock(event->mutex);
   const auto signalled = [&] { return event->signalled; };

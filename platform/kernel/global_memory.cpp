@@ -27,11 +27,11 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   block->bytes.reset((flags & GMEM_ZEROINIT) ? new (std::nothrow) std::byte[size]()
                                              : new (std::nothrow) std::byte[size]);
   if (!block->bytes) return nullptr;
-  return platform::kernel::AddHandle(std::move(block));
+  return platform::AddHandle(std::move(block));
 }
 
 LPVOID GlobalLock(HGLOBAL memory) {
-  const auto block = platform::kernel::FindHandle<GlobalBlock>(memory);
+  const auto block = platform::FindHandle<GlobalBlock>(memory);
   if (!block) return nullptr;
   if (platform::AllocationFails(platform::FaultPoint::GlobalLock)) return nullptr;
   std::lock_guard lock(block->mutex);
@@ -40,7 +40,7 @@ LPVOID GlobalLock(HGLOBAL memory) {
 }
 
 BOOL GlobalUnlock(HGLOBAL memory) {
-  const auto block = platform::kernel::FindHandle<GlobalBlock>(memory);
+  const auto block = platform::FindHandle<GlobalBlock>(memory);
   if (!block) return FALSE;
   std::lock_guard lock(block->mutex);
   if (block->lockCount == 0) return FALSE;
@@ -50,5 +50,5 @@ BOOL GlobalUnlock(HGLOBAL memory) {
 // A locked object is freed too, as the system it stands in for does; the
 // memory goes when the last call still using the block returns.
 HGLOBAL GlobalFree(HGLOBAL memory) {
-  return platform::kernel::RemoveHandle<GlobalBlock>(memory) ? nullptr : memory;
+  return platform::RemoveHandle<GlobalBlock>(memory) ? nullptr : memory;
 }

@@ -1,16 +1,20 @@
 #include "platform/kernel/handle_registry.h"
 
-#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
-namespace platform::kernel {
+namespace platform {
 namespace {
+
+struct Entry {
+  const void* kind;
+  std::shared_ptr<void> object;
+};
 
 struct Registry {
   std::mutex mutex;  // guards both members
   std::uintptr_t nextHandle = 0x1000;
-  std::unordered_map<std::uintptr_t, KernelObject> objects;
+  std::unordered_map<std::uintptr_t, Entry> objects;
 };
 
 // Never destroyed: threads that outlive main may still close or look up handles
@@ -22,46 +26,39 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-HANDLE AddHandle(KernelObject object) {
+std::uintptr_t NewHandleNumber() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   const std::uintptr_t value = r.nextHandle;
   r.nextHandle += 0x10;
-  r.objects.emplace(value, std::move(object));
-  return reinterpret_cast<HANDLE>(value);
+  return value;
 }
 
-template <class T>
-std::shared_ptr<T> FindHandle(HANDLE handle) {
+void EnterHandle(std::uintptr_t number, const void* kind, std::shared_ptr<void> object) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.objects.insert_or_assign(number, Entry{kind, std::move(object)});
+}
+
+std::shared_ptr<void> FindHandleObject(const void* handle, const void* kind) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   const auto it = r.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == r.objects.end()) return nullptr;
-  if (const auto* object = std::get_if<std::shared_ptr<T>>(&it->second)) return *object;
-  return nullptr;
+  if (it == r.objects.end() || it->second.kind != kind) return nullptr;
+  return it->second.object;
 }
 
-template <class T>
-std::shared_ptr<T> RemoveHandle(HANDLE handle) {
+std::shared_ptr<void> RemoveHandleObject(const void* handle, const void* kind) {
   Registry& r = TheRegistry();
-  std::shared_ptr<T> found;
+  std::shared_ptr<void> found;
   {
     std::lock_guard lock(r.mutex);
     const auto it = r.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == r.objects.end()) return nullptr;
-    const auto* object = std::get_if<std::shared_ptr<T>>(&it->second);
-    if (object == nullptr) return nullptr;
-    found = *object;
+    if (it == r.objects.end() || it->second.kind != kind) return nullptr;
+    found = std::move(it->second.object);
     r.objects.erase(it);
   }
-  return found;
+  return found;  // released outside the lock: a destructor may take handles
 }
 
-template std::shared_ptr<ThreadRecord> FindHandle<ThreadRecord>(HANDLE);
-template std::shared_ptr<EventObject> FindHandle<EventObject>(HANDLE);
-template std::shared_ptr<GlobalBlock> FindHandle<GlobalBlock>(HANDLE);
-template std::shared_ptr<ThreadRecord> RemoveHandle<ThreadRecord>(HANDLE);
-template std::shared_ptr<EventObject> RemoveHandle<EventObject>(HANDLE);
-template std::shared_ptr<GlobalBlock> RemoveHandle<GlobalBlock>(HANDLE);
-
-}  // namespace platform::kernel
+}  // namespace platform

@@ -141,7 +141,7 @@ DWORD WaitForThreadEnd(ThreadRecord& record, DWORD milliseconds) {
 
 }  // namespace platform::kernel
 
-using platform::kernel::FindHandle;
+using platform::FindHandle;
 using platform::kernel::ThreadRecord;
 using platform::kernel::ThreadState;
 
@@ -161,7 +161,7 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE routine, LPVOID parame
     }
   }
   if (threadId) *threadId = record->id;
-  return platform::kernel::AddHandle(record);
+  return platform::AddHandle(record);
 }
 
 DWORD ResumeThread(HANDLE thread) {

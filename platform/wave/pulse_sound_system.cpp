@@ -32,8 +32,6 @@ MMRESULT ResultOf(int paError) {
 }
 
 constexpr std::uint32_t kDefault = static_cast<std::uint32_t>(-1);
-// The start block of the program: 16384 samples of 2 bytes.
-constexpr std::uint32_t kStartBlockBytes = 32768;
 
 // One connection with one stream, on its own mainloop thread. Every member
 // that the loop thread touches is guarded by the mainloop lock.
@@ -286,8 +284,9 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     SoundResult result = PulseStream::Open(format, "Marnivo playback", [this](pa_stream* s) {
       pa_stream_set_write_callback(s, &PulsePlayback::OnWrite, this);
       pa_stream_set_underflow_callback(s, &PulsePlayback::OnUnderflow, this);
-      pa_buffer_attr attr = Attributes(kStartBlockBytes);
-      sizedFor_ = kStartBlockBytes;
+      // The block size is known from the first header written (Pump sizes
+      // the buffering then); until that nothing plays.
+      pa_buffer_attr attr{kDefault, kDefault, kDefault, kDefault, kDefault};
       return pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     });
     if (!result.ok()) return result;

@@ -3,61 +3,38 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/kernel/ui_thread.h"
-#include "platform/window/window.h"
-
 namespace platform {
 namespace {
 
 constexpr std::size_t kTextSize = 256;
 
-struct LossState {
-  constexpr explicit LossState(void (*show)(void*)) : box{show, this} {}
-  std::mutex mutex;               // guards reported and text
-  bool reported = false;          // a loss was taken since the last open
+struct LossRecord {
+  std::mutex mutex;  // guards text
   char text[kTextSize] = {};
-  PostedUiCall box;               // the kernel guards its own fields
 };
 
-void ShowBox(void* context);
-
-// Constant-initialized, so that no thread creates it, and never torn down
-// (its members need no destruction): a sound server's thread may report at
-// any time, even while the process ends.
-constinit LossState Loss(&ShowBox);
-
-// User-interface thread.
-void ShowBox(void* context) {
-  auto* state = static_cast<LossState*>(context);
-  char text[kTextSize];
-  {
-    std::lock_guard lock(state->mutex);
-    std::memcpy(text, state->text, kTextSize);
-  }
-  MessageBoxA(nullptr, text, "Marnivo: Multimedia IN System Error", MB_ICONWARNING);
-}
+// Constant-initialized, so that no thread creates it, and never torn down: a
+// sound server's thread may report at any time, even while the process ends.
+constinit LossRecord Loss;
 
 }  // namespace
 
-void ReportStreamLost(const char* reason) {
-  LossState& state = Loss;
-  {
-    std::lock_guard lock(state.mutex);
-    if (state.reported) return;
-    state.reported = true;
-    const char* source = reason != nullptr ? reason : "";
-    const std::size_t n = std::strlen(source);
-    const std::size_t copied = n < kTextSize - 1 ? n : kTextSize - 1;
-    std::memcpy(state.text, source, copied);
-    state.text[copied] = '\0';
-  }
-  PostUiCall(&state.box);
+void RecordStreamLoss(const char* reason) {
+  const char* source = reason != nullptr ? reason : "";
+  const std::size_t n = std::strlen(source);
+  const std::size_t copied = n < kTextSize - 1 ? n : kTextSize - 1;
+  std::lock_guard lock(Loss.mutex);
+  std::memcpy(Loss.text, source, copied);
+  Loss.text[copied] = '\0';
 }
 
-void RearmStreamLoss() {
-  LossState& state = Loss;
-  std::lock_guard lock(state.mutex);
-  state.reported = false;
+void CopyStreamLossReason(char* text, std::size_t size) {
+  if (text == nullptr || size == 0) return;
+  std::lock_guard lock(Loss.mutex);
+  const std::size_t n = std::strlen(Loss.text);
+  const std::size_t copied = n < size - 1 ? n : size - 1;
+  std::memcpy(text, Loss.text, copied);
+  text[copied] = '\0';
 }
 
 }  // namespace platform

@@ -1,22 +1,21 @@
-// What the user sees when the sound system ends open streams (the server went
-// away): one box, with no owner, caption "Marnivo: Multimedia IN System Error"
-// and MB_ICONWARNING, whose text is the sound system's reason. It is shown on
-// the user-interface thread, while the program goes on running.
+// The reason of the last stream that the sound system ended while it was open
+// (the server went away, or it dropped the stream). The wave layer records it
+// here, then notifies the handle's callback thread (MM_WIM_LOST /
+// MM_WOM_LOST, wave.h); what the user is told is the device layer's business.
 //
-// One box per loss: the first report since the last successful open shows it;
-// further reports (the other stream of the same loss, or a later one before any
-// stream opened again) show nothing. Process-wide, never destroyed, so a report
-// that arrives while its handle is being closed touches nothing freed.
+// Process-wide and never destroyed, so a notification handled after its handle
+// was closed still finds the text.
 #pragma once
+
+#include <cstddef>
 
 namespace platform {
 
-// Any thread, including a sound server's own, with its lock held: records the
-// reason and posts the box to the user-interface thread (PostUiCall). No wait,
-// no allocation, a short lock. The box appears when that thread next serves
-// calls (in GetMessageA and every event loop).
-void ReportStreamLost(const char* reason);
-// A stream opened: the next report shows a box again. Any thread, short lock.
-void RearmStreamLoss();
+// Any thread, including a sound server's own with its lock held: keeps the
+// reason (truncated to 255 bytes). No wait, no allocation, a short lock.
+void RecordStreamLoss(const char* reason);
+// Copies the last recorded reason into text (at most size bytes, terminated;
+// empty before the first loss). Any thread, a short lock.
+void CopyStreamLossReason(char* text, std::size_t size);
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 // one for deterministic tests.
 //
 // Notifications go to the callback thread given at open (CALLBACK_THREAD) as
-// thread messages: MM_WIM_DATA / MM_WOM_DONE with lParam = the WAVEHDR*.
+// thread messages: MM_WIM_DATA / MM_WOM_DONE with lParam = the WAVEHDR*, and
+// MM_WIM_LOST / MM_WOM_LOST when the sound system ends an open stream.
 // Capture fills queued headers in order; stop returns the header being filled
 // (partly filled, dwBytesRecorded says how much); reset returns every queued
 // header. Playback plays headers in the order written and returns each one with
@@ -64,6 +65,13 @@ constexpr UINT MM_WOM_DONE = 0x3BD;   // 957
 constexpr UINT MM_WIM_OPEN = 0x3BE;   // 958
 constexpr UINT MM_WIM_CLOSE = 0x3BF;  // 959
 constexpr UINT MM_WIM_DATA = 0x3C0;   // 960
+// Notifications of this layer's own: the sound system ended the open stream
+// (the server went away, or it dropped the stream). wParam = the handle,
+// lParam = 0; posted at most once per handle, from the sound server's thread,
+// never during the handle's open or close. The sound system's reason is kept
+// for the device layer to read (stream_loss.h).
+constexpr UINT MM_WIM_LOST = 0x3C8;   // 968
+constexpr UINT MM_WOM_LOST = 0x3C9;   // 969
 
 struct WAVEFORMATEX {
   WORD wFormatTag;

@@ -2,58 +2,40 @@
 // registry that turns handles into devices, the checks of the open arguments
 // and of header calls, and the posting of notifications.
 //
-// Handles are numbers handed out by a registry and never reused, so an
-// unknown or closed handle is only looked up, never dereferenced.
+// Handles are numbers of the kernel's handle table and never reused, so an
+// unknown, closed or wrong-direction handle is only looked up, never
+// dereferenced.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <type_traits>
-#include <unordered_map>
+
+#include "platform/kernel/handle_registry.h"
 
 #include "platform/wave/sound_system.h"
-#include "platform/wave/stream_loss.h"
 #include "platform/wave/wave.h"
 #include "platform/wave/wave_error_text.h"
 
 namespace platform {
 
+// The open handles of one direction, in the kernel's handle table (one counter
+// for every kind, so a capture handle is never a playback handle's number).
 template <typename Device>
 class HandleRegistry {
  public:
   // A new handle value, never handed out before.
-  std::uintptr_t NewHandle() {
-    std::lock_guard lock(mutex_);
-    const std::uintptr_t handle = next_;
-    next_ += 0x10;
-    return handle;
-  }
+  std::uintptr_t NewHandle() { return NewHandleNumber(); }
   // Makes a handle from NewHandle open, for its device.
   void Add(std::uintptr_t handle, std::shared_ptr<Device> device) {
-    std::lock_guard lock(mutex_);
-    devices_.emplace(handle, std::move(device));
+    EnterHandle(handle, HandleKind<Device>(), std::move(device));
   }
-  // The device of an open handle, or null. A short lock, no allocation.
-  std::shared_ptr<Device> Find(const void* handle) {
-    std::lock_guard lock(mutex_);
-    auto it = devices_.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == devices_.end() ? nullptr : it->second;
-  }
+  // The device of an open handle of this direction, or null. A short lock, no
+  // allocation.
+  std::shared_ptr<Device> Find(const void* handle) { return FindHandle<Device>(handle); }
   // Removes an open handle and returns its device, or null.
-  std::shared_ptr<Device> Remove(const void* handle) {
-    std::lock_guard lock(mutex_);
-    auto it = devices_.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == devices_.end()) return nullptr;
-    std::shared_ptr<Device> device = std::move(it->second);
-    devices_.erase(it);
-    return device;
-  }
-
- private:
-  std::mutex mutex_;  // guards devices_ and next_
-  std::unordered_map<std::uintptr_t, std::shared_ptr<Device>> devices_;
-  std::uintptr_t next_ = 0x5A000;
+  std::shared_ptr<Device> Remove(const void* handle) { return RemoveHandle<Device>(handle); }
 };
 
 // The backend stream of an open handle. Attach sets it once, before the handle
@@ -124,7 +106,6 @@ MMRESULT OpenWaveDevice(HandleRegistry<Device>& devices, Handle* handle, UINT de
   }
   device->Attach(std::move(stream));
   devices.Add(number, device);
-  RearmStreamLoss();
   *handle = value;
   PostNotification(thread, openMessage, value, nullptr);
   return MMSYSERR_NOERROR;

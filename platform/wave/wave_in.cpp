@@ -55,8 +55,11 @@ class WaveInDevice : public CaptureTarget, public StreamSlot<CaptureStream> {
     while (!queue_.empty()) ReturnFront();
   }
 
-  // The server's thread: the box is the process's, once per loss.
-  void Lost(const char* reason) override { ReportStreamLost(reason); }
+  // The server's thread: the reason is kept and the callback thread told.
+  void Lost(const char* reason) override {
+    RecordStreamLoss(reason);
+    PostNotification(callbackThread_, MM_WIM_LOST, handle_, nullptr);
+  }
 
   void Deliver(const void* data, std::size_t bytes) override {
     const auto* source = static_cast<const char*>(data);

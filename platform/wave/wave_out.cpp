@@ -70,8 +70,11 @@ class WaveOutDevice : public PlaybackSource, public StreamSlot<PlaybackStream> {
     return blockBytes_;
   }
 
-  // The server's thread: the box is the process's, once per loss.
-  void Lost(const char* reason) override { ReportStreamLost(reason); }
+  // The server's thread: the reason is kept and the callback thread told.
+  void Lost(const char* reason) override {
+    RecordStreamLoss(reason);
+    PostNotification(callbackThread_, MM_WOM_LOST, handle_, nullptr);
+  }
 
   std::size_t DropBacklog(std::size_t keepBytes) override {
     std::lock_guard lock(mutex_);

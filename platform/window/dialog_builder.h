@@ -3,7 +3,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/window.h"
 
 namespace platform::window {

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QRect>
 
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 
 namespace platform::window {
 

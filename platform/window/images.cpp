@@ -7,7 +7,7 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/window.h"
 
 namespace platform {

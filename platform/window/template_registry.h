@@ -1,8 +1,8 @@
-// Lookup of the dialog and menu templates that resources.h registers.
+// Lookup of the dialog and menu templates that resource_registry.h registers.
 // User-interface thread only.
 #pragma once
 
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 
 namespace platform::window {
 

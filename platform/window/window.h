@@ -197,7 +197,7 @@ struct WNDCLASSEXA {
 
 // Classes and windows.
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-// Modeless window from a registered dialog template (resources.h). With a
+// Modeless window from a registered dialog template (resource_registry.h). With a
 // template class, the window runs that class's procedure and has no dialog
 // procedure. Null on failure.
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc,
@@ -233,7 +233,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Images from the resource registry (resources.h); handles stay valid while
+// Images from the resource registry (resource_registry.h); handles stay valid while
 // the program runs.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

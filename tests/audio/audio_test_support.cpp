@@ -8,7 +8,7 @@
 
 #include "platform/kernel/ui_thread.h"
 #include "platform/window/application.h"
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/window.h"
 
 namespace audio_test {

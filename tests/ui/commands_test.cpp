@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/window.h"
 #include "tests/ui/program_harness.h"
 #include "ui/commands.h"

@@ -19,6 +19,7 @@
 #include "platform/kernel/ui_thread.h"
 #include "platform/wave/header_flags.h"
 #include "platform/wave/sound_system.h"
+#include "platform/wave/stream_loss.h"
 #include "platform/wave/wave.h"
 #include "platform/window/test_observers.h"
 #include "platform/window/window.h"
@@ -286,10 +287,10 @@ TEST(PulseLoop, ServerGoingAwayWhileStreamsRun) {
   fs::remove_all(dir);
 }
 
-// A server of our own goes away while both streams are open: the user is told
-// once (the connection and both streams fail together), on the
-// user-interface thread, with the server's own text.
-TEST(PulseLoop, ServerGoingAwayShowsOneBoxWithTheServersText) {
+// A server of our own goes away while both streams are open: the wave layer
+// keeps the server's own text and tells each handle's callback thread once
+// (the connection and both streams fail together).
+TEST(PulseLoop, ServerGoingAwayTellsBothStreamsOnceWithTheServersText) {
   const fs::path dir = WorkDir("lost");
   const std::string env = "MARNIVO_SOUND_DIR=" + dir.string() + " ";
   ASSERT_EQ(std::system((env + MARNIVO_SOUND_SERVER_SCRIPT " start >/dev/null").c_str()), 0);
@@ -297,40 +298,44 @@ TEST(PulseLoop, ServerGoingAwayShowsOneBoxWithTheServersText) {
   const std::string keep = saved != nullptr ? saved : "";
   ::setenv("PULSE_SERVER", ("unix:" + (dir / "pulse/native").string()).c_str(), 1);
 
-  platform::RegisterUiThread();
-  std::vector<platform::MessageBoxRecord> boxes;
-  platform::SetMessageBoxObserver([&](const platform::MessageBoxRecord& box) {
-    boxes.push_back(box);
-    return IDOK;
-  });
+  constexpr char kText[] = "The sound server went away: Connection terminated";
+  platform::RecordStreamLoss("");
   WAVEFORMATEX format = Format();
   HWAVEOUT out = nullptr;
   HWAVEIN in = nullptr;
-  ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-  ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  const DWORD self = GetCurrentThreadId();
+  ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, self, 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, self, 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
   ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
-  EXPECT_EQ(platform::ServeUiCalls(), 0);
   ASSERT_EQ(std::system((env + MARNIVO_SOUND_SERVER_SCRIPT " stop").c_str()), 0);
+  auto reason = [] {
+    char text[MAXERRORLENGTH] = {};
+    platform::CopyStreamLossReason(text, sizeof text);
+    return std::string(text);
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
-    platform::ServeUiCalls();
+  while (reason().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  // Once both are closed no stream can report any more: every box is in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other stream's report
+  // Once both are closed no stream can report any more: every notice is in.
   EXPECT_EQ(waveInStop(in), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
-  platform::ServeUiCalls();
-  platform::SetMessageBoxObserver(nullptr);
   if (saved != nullptr) ::setenv("PULSE_SERVER", keep.c_str(), 1);
   fs::remove_all(dir);
 
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "The sound server went away: Connection terminated");
-  EXPECT_EQ(boxes[0].caption, "Marnivo: Multimedia IN System Error");
-  EXPECT_EQ(boxes[0].style, MB_ICONWARNING);
-  EXPECT_EQ(boxes[0].owner, nullptr);
-  EXPECT_EQ(boxes[0].shownOnThreadId, GetCurrentThreadId());
+  EXPECT_EQ(reason(), kText);
+  int inLost = 0;
+  int outLost = 0;
+  PostThreadMessageA(self, WM_USER + 99, 0, 0);  // the end of what is queued
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_USER + 99) {
+    if (message.message == MM_WIM_LOST && message.wParam == reinterpret_cast<WPARAM>(in)) ++inLost;
+    if (message.message == MM_WOM_LOST && message.wParam == reinterpret_cast<WPARAM>(out)) ++outLost;
+  }
+  EXPECT_EQ(inLost, 1);
+  EXPECT_EQ(outLost, 1);
 }
 
 }  // namespace

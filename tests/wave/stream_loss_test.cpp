@@ -1,8 +1,10 @@
 // Open streams that the sound system ends (the server went away), on the
-// scripted sound system: one box per loss, with the sound system's reason,
-// shown on the user-interface thread; the reporting thread never waits for it.
+// scripted sound system: the wave layer keeps the sound system's reason and
+// tells each lost handle's callback thread (MM_WIM_LOST / MM_WOM_LOST with the
+// handle); it shows nothing itself, and the reporting thread never waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/kernel/ui_thread.h"
 #include "platform/wave/header_flags.h"
 #include "platform/wave/scripted_sound_system.h"
+#include "platform/wave/stream_loss.h"
 #include "platform/wave/wave.h"
 #include "platform/window/test_observers.h"
 #include "platform/window/window.h"
@@ -18,12 +21,18 @@
 namespace {
 
 constexpr UINT kSize = sizeof(WAVEHDR);
-constexpr char kCaption[] = "Marnivo: Multimedia IN System Error";
 constexpr char kReason[] = "The sound server went away: Connection terminated";
 
 WAVEFORMATEX Format() { return {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0}; }
 
-// The test's thread is the user-interface thread; boxes are recorded there.
+std::string RecordedReason() {
+  char text[MAXERRORLENGTH] = {};
+  platform::CopyStreamLossReason(text, sizeof text);
+  return text;
+}
+
+// The test's thread is the callback thread of its handles; every box that
+// anything might show is recorded.
 class StreamLossTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,102 +42,97 @@ class StreamLossTest : public ::testing::Test {
       boxes.push_back(box);
       return IDOK;
     });
+    DrainMessages();
   }
   void TearDown() override {
     platform::ServeUiCalls();  // nothing stays queued for the next test
+    DrainMessages();
     platform::SetMessageBoxObserver(nullptr);
     platform::UseSoundSystem(nullptr);
   }
 
-  HWAVEIN OpenIn() {
+  HWAVEIN OpenIn(DWORD flags = CALLBACK_THREAD) {
     HWAVEIN in = nullptr;
     WAVEFORMATEX format = Format();
-    EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, flags), MMSYSERR_NOERROR);
     return in;
   }
-  HWAVEOUT OpenOut() {
+  HWAVEOUT OpenOut(DWORD flags = CALLBACK_THREAD) {
     HWAVEOUT out = nullptr;
     WAVEFORMATEX format = Format();
-    EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, GetCurrentThreadId(), 0, flags), MMSYSERR_NOERROR);
     return out;
   }
   // The loss as a sound server reports it: from a thread of its own, which
-  // must return without the user-interface thread serving anything.
+  // must return without this thread taking any message or serving anything.
   int LoseFromAnotherThread(const std::string& reason) {
     int told = -1;
     std::thread server([&] { told = sound->LoseServer(reason); });
     server.join();
     return told;
   }
+  // The loss notifications waiting for this thread, in order, as (message,
+  // handle); the open and close notifications are passed over.
+  std::vector<std::pair<UINT, const void*>> TakeLossMessages() {
+    std::vector<std::pair<UINT, const void*>> taken;
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER + 99, 0, 0);  // the end marker
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_USER + 99) {
+      if (message.message == MM_WIM_LOST || message.message == MM_WOM_LOST) {
+        taken.emplace_back(message.message, reinterpret_cast<const void*>(message.wParam));
+      }
+    }
+    return taken;
+  }
+  void DrainMessages() { TakeLossMessages(); }
 
   std::shared_ptr<platform::ScriptedSoundSystem> sound = std::make_shared<platform::ScriptedSoundSystem>();
   std::vector<platform::MessageBoxRecord> boxes;
 };
 
-TEST_F(StreamLossTest, BothStreamsLostShowOneBoxWithTheReasonOnTheUiThread) {
+TEST_F(StreamLossTest, BothStreamsLostTellEachCallbackThreadOnceWithTheReasonKept) {
   HWAVEIN in = OpenIn();
   HWAVEOUT out = OpenOut();
   ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
   EXPECT_EQ(LoseFromAnotherThread(kReason), 2);
-  EXPECT_TRUE(boxes.empty()) << "shown before the user-interface thread served its calls";
-  EXPECT_GE(platform::ServeUiCalls(), 1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kReason);
-  EXPECT_EQ(boxes[0].caption, kCaption);
-  EXPECT_EQ(boxes[0].style, MB_ICONWARNING);
-  EXPECT_EQ(boxes[0].owner, nullptr);
-  EXPECT_EQ(boxes[0].shownOnThreadId, GetCurrentThreadId());
-  EXPECT_EQ(boxes[0].callerThreadId, GetCurrentThreadId());
-  EXPECT_EQ(platform::ServeUiCalls(), 0);
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(RecordedReason(), kReason);
+  const auto lost = TakeLossMessages();
+  ASSERT_EQ(lost.size(), 2u);
+  EXPECT_NE(std::find(lost.begin(), lost.end(), std::make_pair(MM_WIM_LOST, static_cast<const void*>(in))),
+            lost.end());
+  EXPECT_NE(std::find(lost.begin(), lost.end(), std::make_pair(MM_WOM_LOST, static_cast<const void*>(out))),
+            lost.end());
+  // The wave layer shows nothing: what the user is told is the devices' call.
+  platform::ServeUiCalls();
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  EXPECT_TRUE(TakeLossMessages().empty()) << "a close is no loss";
 }
 
-TEST_F(StreamLossTest, ASecondLossBeforeANewOpenShowsNoBox) {
-  HWAVEIN in = OpenIn();
-  HWAVEOUT out = OpenOut();
-  EXPECT_EQ(LoseFromAnotherThread(kReason), 2);
-  platform::ServeUiCalls();
-  ASSERT_EQ(boxes.size(), 1u);
-  // The playback stream closes and its reopen fails: still no open, no box.
-  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
-  sound->FailNextPlaybackOpen(MMSYSERR_NODRIVER, "Connection refused");
-  HWAVEOUT refused = nullptr;
-  WAVEFORMATEX format = Format();
-  EXPECT_EQ(waveOutOpen(&refused, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NODRIVER);
-  EXPECT_EQ(LoseFromAnotherThread("Connection terminated again"), 0);
-  platform::ServeUiCalls();
-  EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
-}
-
-TEST_F(StreamLossTest, AfterASuccessfulOpenTheNextLossShowsABoxAgain) {
+TEST_F(StreamLossTest, OnlyOpenStreamsAreToldAndEachLossKeepsItsOwnReason) {
   HWAVEIN in = OpenIn();
   HWAVEOUT out = OpenOut();
   LoseFromAnotherThread(kReason);
-  platform::ServeUiCalls();
-  ASSERT_EQ(boxes.size(), 1u);
+  TakeLossMessages();
   EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
   in = OpenIn();  // only this stream is open and not lost
   EXPECT_EQ(LoseFromAnotherThread("Entity killed"), 1);
-  platform::ServeUiCalls();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, "Entity killed");
-  EXPECT_EQ(boxes[1].caption, kCaption);
+  EXPECT_EQ(RecordedReason(), "Entity killed");
+  const auto lost = TakeLossMessages();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].first, MM_WIM_LOST);
+  EXPECT_EQ(lost[0].second, in);
   EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
-  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
-TEST_F(StreamLossTest, HandlesClosedBeforeTheBoxIsShownLeaveItIntact) {
-  HWAVEIN in = OpenIn();
-  HWAVEOUT out = OpenOut();
-  LoseFromAnotherThread(kReason);
-  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+TEST_F(StreamLossTest, AHandleWithoutCallbackThreadKeepsTheReasonAndPostsNothing) {
+  HWAVEOUT out = OpenOut(CALLBACK_NULL);
+  EXPECT_EQ(LoseFromAnotherThread("Connection refused"), 1);
+  EXPECT_EQ(RecordedReason(), "Connection refused");
+  EXPECT_TRUE(TakeLossMessages().empty());
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
-  platform::ServeUiCalls();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kReason);
 }
 
 TEST_F(StreamLossTest, ALostStreamRecordsNothingRefusesStartAndStillStopsAndCloses) {
@@ -154,8 +158,7 @@ TEST_F(StreamLossTest, ALostStreamRecordsNothingRefusesStartAndStillStopsAndClos
   EXPECT_NE(platform::LoadFlags(&header) & WHDR_DONE, 0u);
   EXPECT_EQ(waveInUnprepareHeader(in, &header, kSize), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
-  platform::ServeUiCalls();
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(TakeLossMessages().size(), 1u);
 }
 
 }  // namespace

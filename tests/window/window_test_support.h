@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/window.h"
 #include "platform/window/window_record.h"
 

@@ -1,6 +1,7 @@
-// BuildGainCurve through the real window layer: the latency labels of a
-// small window of our own, and the memory-error box of a failed curve
-// allocation (recorded by the message-box observer).
+// The gain curves of a block size as the user sees them, through the real
+// window layer: the latency labels of a small window of our own, and the
+// memory-error box of a failed curve allocation (recorded by the message-box
+// observer).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,13 +9,14 @@
 #include <vector>
 
 #include "dsp/gain_curve.h"
-#include "dsp/main_window.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/window/application.h"
-#include "platform/window/resources.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/test_observers.h"
 #include "platform/window/window.h"
 #include "test_gain_tables.h"
+#include "ui/gain_curve_view.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(LabelWindowTest, LatencyLabelsForEverySize) {
                         {131072, "1.4861", "0.7430"}, {262144, "2.9722", "1.4861"},
                         {524288, "5.9443", "2.9722"}};
   for (const Case& c : cases) {
-    BuildGainCurve(c.blockSamples);
+    RebuildGainCurves(c.blockSamples);
     EXPECT_EQ(c.latency, Label(1029)) << c.blockSamples;
     EXPECT_EQ(c.total, Label(1037)) << c.blockSamples;
   }
@@ -75,12 +77,12 @@ TEST_F(LabelWindowTest, CurveAllocationFailureShowsMemoryErrorAndLeavesNoCurves)
     boxes.push_back(r);
     return IDOK;
   });
-  BuildGainCurve(16384);
+  RebuildGainCurves(16384);
   ASSERT_NE(nullptr, LeftGainCurve);
   ASSERT_TRUE(boxes.empty());
 
   platform::FailNextAllocations(platform::FaultPoint::Heap, 1);
-  BuildGainCurve(32768);
+  RebuildGainCurves(32768);
   EXPECT_EQ(nullptr, LeftGainCurve);
   EXPECT_EQ(nullptr, RightGainCurve);
   EXPECT_EQ(0, GainCurveEntries());
@@ -96,7 +98,7 @@ TEST_F(LabelWindowTest, CurveAllocationFailureShowsMemoryErrorAndLeavesNoCurves)
   EXPECT_EQ(nullptr, LeftGainCurve);
 
   // The next build with memory brings the curves back.
-  BuildGainCurve(16384);
+  RebuildGainCurves(16384);
   ASSERT_NE(nullptr, LeftGainCurve);
   EXPECT_EQ(8192, GainCurveEntries());
   EXPECT_EQ(2.0f, LeftGainCurve[187].load());

@@ -1,3 +1,0 @@
-#include "dsp/main_window.h"
-
-HWND MainWindow = nullptr;
