@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -203,6 +204,37 @@ TEST_F(WaveTest, HeaderCallsInGoodAndBadOrders) {
     EXPECT_EQ(waveOutReset(h), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(waveOutClose(h), MMSYSERR_INVALHANDLE);
   }
+}
+
+// Every kind of handle comes from one table: an open capture handle given to
+// the playback calls (and the other way round), or a kernel handle given to
+// either, is refused and leaves the open device as it was.
+TEST_F(WaveTest, AHandleOfAnotherKindIsRefused) {
+  HWAVEIN in = OpenIn();
+  HWAVEOUT out = OpenOut();
+  ASSERT_NE(reinterpret_cast<std::uintptr_t>(in), reinterpret_cast<std::uintptr_t>(out));
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  Block a(64);
+  auto* inAsOut = reinterpret_cast<HWAVEOUT>(in);
+  auto* outAsIn = reinterpret_cast<HWAVEIN>(out);
+  for (HWAVEOUT h : {inAsOut, reinterpret_cast<HWAVEOUT>(event)}) {
+    EXPECT_EQ(waveOutPrepareHeader(h, &a.header, kSize), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutWrite(h, &a.header, kSize), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutReset(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_INVALHANDLE);
+  }
+  for (HWAVEIN h : {outAsIn, reinterpret_cast<HWAVEIN>(event)}) {
+    EXPECT_EQ(waveInPrepareHeader(h, &a.header, kSize), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInStart(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInClose(h), MMSYSERR_INVALHANDLE);
+  }
+  EXPECT_EQ(CloseHandle(reinterpret_cast<HANDLE>(in)), FALSE);
+  EXPECT_EQ(CloseHandle(event), TRUE);
+  // Both devices are still open and work.
+  ASSERT_EQ(waveInPrepareHeader(in, &a.header, kSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInUnprepareHeader(in, &a.header, kSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveTest, CaptureFillsHeadersInOrderAndStopReturnsThePartialOne) {
