@@ -84,7 +84,22 @@ int Trackbar::Stepped(int delta) const {
   return static_cast<int>(std::clamp<long long>(target, minimum(), maximum()));
 }
 
+bool Trackbar::AtEndFor(WORD code) const {
+  switch (code) {
+    case TB_LINEUP:
+    case TB_PAGEUP:
+    case TB_TOP: return value() == minimum();
+    case TB_LINEDOWN:
+    case TB_PAGEDOWN:
+    case TB_BOTTOM: return value() == maximum();
+    default: return false;
+  }
+}
+
 void Trackbar::Move(WORD code, int position) {
+  // A step toward an end the thumb already sits at is no move: nothing is
+  // sent, so that held keys and page clicks cannot pile up notifications.
+  if (AtEndFor(code)) return;
   SetPosition(position);
   Notify(code);
 }

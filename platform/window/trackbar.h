@@ -10,6 +10,9 @@
 //   position in the high word, release TB_THUMBPOSITION, then TB_ENDTRACK;
 //   a wheel notch TB_LINEUP (away from the user) or TB_LINEDOWN, then
 //   TB_ENDTRACK.
+// No line, page, top or bottom code is sent while the thumb already sits at
+// the end that step goes toward (keys, auto-repeat, page clicks and wheel
+// alike); TB_ENDTRACK is still sent on release.
 // A vertical trackbar has its minimum at the top. The TBM_* setters send
 // nothing and keep the position inside the range. User-interface thread only.
 #pragma once
@@ -46,6 +49,8 @@ class Trackbar : public QSlider {
   enum class Press { None, Thumb, Page };
   // The position `delta` away from the current one, kept inside the range.
   int Stepped(int delta) const;
+  // True when `code` steps toward the end the thumb already sits at.
+  bool AtEndFor(WORD code) const;
   void Move(WORD code, int position);
   void Notify(WORD code);
   void PageStep();

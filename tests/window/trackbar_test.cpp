@@ -151,6 +151,33 @@ const Case kCases[] = {
     {"click on the thumb without moving", kVertical,
      [](Trackbar* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->ThumbRect().center()); },
      {{TB_THUMBPOSITION, 50}, {TB_ENDTRACK, 50}}},
+    // At an end, a step toward it sends nothing but the release's TB_ENDTRACK.
+    {"vertical PageUp at the top", kVertical, [](Trackbar* b) { b->SetPosition(0); Key(b, Qt::Key_PageUp); },
+     {{TB_ENDTRACK, 0}}},
+    {"vertical Up at the top", kVertical, [](Trackbar* b) { b->SetPosition(0); Key(b, Qt::Key_Up); },
+     {{TB_ENDTRACK, 0}}},
+    {"vertical Home at the top", kVertical, [](Trackbar* b) { b->SetPosition(0); Key(b, Qt::Key_Home); },
+     {{TB_ENDTRACK, 0}}},
+    {"vertical PageDown at the bottom", kVertical,
+     [](Trackbar* b) { b->SetPosition(100); Key(b, Qt::Key_PageDown); }, {{TB_ENDTRACK, 100}}},
+    {"vertical End at the bottom", kVertical, [](Trackbar* b) { b->SetPosition(100); Key(b, Qt::Key_End); },
+     {{TB_ENDTRACK, 100}}},
+    {"horizontal Right at the end", kHorizontal,
+     [](Trackbar* b) { b->SetPosition(100); Key(b, Qt::Key_Right); }, {{TB_ENDTRACK, 100}}},
+    {"vertical wheel away at the top", kVertical, [](Trackbar* b) { b->SetPosition(0); Wheel(b, 120); },
+     {{TB_ENDTRACK, 0}}},
+    // The other way still moves; a page that reaches the end only in part is a page.
+    {"vertical PageDown at the top", kVertical, [](Trackbar* b) { b->SetPosition(0); Key(b, Qt::Key_PageDown); },
+     {{TB_PAGEDOWN, 10}, {TB_ENDTRACK, 10}}},
+    {"vertical PageDown short of the bottom", kVertical,
+     [](Trackbar* b) { b->SetPosition(98); Key(b, Qt::Key_PageDown); }, {{TB_PAGEDOWN, 100}, {TB_ENDTRACK, 100}}},
+    {"vertical PageUp held from 15", kVertical,
+     [](Trackbar* b) {
+       b->SetPosition(15);
+       for (int i = 0; i < 4; ++i) QTest::sendKeyEvent(QTest::Press, b, Qt::Key_PageUp, QString(), {}, -1);
+       QTest::sendKeyEvent(QTest::Release, b, Qt::Key_PageUp, QString(), {}, -1);
+     },
+     {{TB_PAGEUP, 5}, {TB_PAGEUP, 0}, {TB_ENDTRACK, 0}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, TrackbarTest, ::testing::ValuesIn(kCases),
