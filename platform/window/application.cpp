@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <atomic>
+#include <clocale>
 #include <memory>
 
 #include "platform/kernel/ui_thread.h"
@@ -68,6 +69,11 @@ HINSTANCE InitApplication(int& argc, char** argv) {
   App->argc = argc;
   App->argv = argv;
   App->app = std::make_unique<QApplication>(App->argc, App->argv);
+  // QApplication takes the C library's locale from the environment; the
+  // system's own texts ("%3.4f" latencies, the "%2lf" gain read-out) are
+  // formatted with a decimal point whatever the user's locale. Qt's own
+  // QLocale stays the user's.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
   RegisterUiThread();
   if (WakeFd.load() < 0) WakeFd.store(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));

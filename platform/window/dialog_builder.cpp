@@ -1,10 +1,8 @@
 #include "platform/window/dialog_builder.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
 #include <memory>
 
 #include "platform/window/buttons.h"
@@ -18,6 +16,7 @@
 #include "platform/window/trackbar.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_record.h"
+#include "platform/window/work_area.h"
 
 namespace platform::window {
 namespace {
@@ -218,14 +217,8 @@ HWND BuildTemplateWindow(const BuildRequest& request) {
   const QSize size(units.X(tmpl.cx), units.Y(tmpl.cy) + menuHeight);
   widget->setFixedSize(size);
   QPoint at(units.X(tmpl.x), units.Y(tmpl.y));
-  if (tmpl.style & DS_CENTER) {
-    QRect area = ownerWidget ? ownerWidget->frameGeometry()
-                             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                 : QRect(0, 0, 800, 600));
-    at = area.center() - QPoint(size.width() / 2, size.height() / 2);
-  } else if (ownerWidget) {
-    at += ownerWidget->pos();
-  }
+  if (ownerWidget && !(tmpl.style & DS_CENTER)) at += ownerWidget->pos();
+  at = PlaceInWorkArea(ownerWidget, size, at, (tmpl.style & DS_CENTER) != 0);
   widget->move(at);
   return window;
 }

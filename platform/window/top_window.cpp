@@ -3,15 +3,25 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
+#include <QTimer>
 
 #include "platform/window/buttons.h"
 #include "platform/window/procedure.h"
 #include "platform/window/window_record.h"
+#include "platform/window/work_area.h"
 
 namespace platform::window {
 
 TopWindow::TopWindow(HWND handle, bool dialogKeys, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), handle_(handle), dialogKeys_(dialogKeys) {}
+
+void TopWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window manager adds its frame after the window is mapped; look again
+  // once it has, so that the frame too lies inside the work area.
+  QTimer::singleShot(FrameSettleMs, this, [this] { KeepInWorkArea(this); });
+}
 
 void TopWindow::closeEvent(QCloseEvent* event) {
   // The procedure decides; DefWindowProcA destroys, the dialog manager cancels.

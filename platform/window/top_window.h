@@ -18,12 +18,16 @@ class TopWindow : public QWidget {
   HWND handle() const { return handle_; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  // How long after showing the frame is measured and the window kept inside
+  // the work area (work_area.h).
+  static constexpr int FrameSettleMs = 150;
   void PressDefaultButton();
 
   HWND handle_;
