@@ -85,4 +85,7 @@ LRESULT OnCommand(HWND window, WPARAM wParam) {
   return 0;
 }
 
-void ShowMessage(LPCSTR text) { MessageBoxA(nullptr, text, "Marnivo : Message ", MB_ICONHAND | MB_OK); }
+// No owner, and the main window stays usable while the notice is up.
+void ShowMessage(LPCSTR text) {
+  MessageBoxA(nullptr, text, "Marnivo : Message ", MB_ICONHAND | MB_OK | MB_NOTICE_MODELESS);
+}

@@ -17,6 +17,7 @@
 
 #include "platform/kernel/ui_thread.h"
 #include "platform/window/images.h"
+#include "platform/window/mnemonics.h"
 #include "platform/window/procedure.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_record.h"
@@ -82,6 +83,7 @@ HINSTANCE InitApplication(int& argc, char** argv) {
     QObject::connect(App->notifier.get(), &QSocketNotifier::activated, App->notifier.get(), [] { Drain(); });
   }
   InstallUiThreadHooks(&Hooks);
+  window::InstallMnemonics();
   return Instance;
 }
 

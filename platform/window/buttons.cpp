@@ -29,12 +29,14 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
 }
 
 bool PushButton::event(QEvent* event) {
-  if (event->type() == QEvent::Shortcut && !dialogKeys_) return true;
+  // Mnemonics are served by mnemonics.h for every window, not by Qt's own
+  // shortcut of the button's text.
+  if (event->type() == QEvent::Shortcut) return true;
   return QPushButton::event(event);
 }
 
-CheckBox::CheckBox(HWND handle, bool dialogKeys, bool automatic, QWidget* parent)
-    : QCheckBox(parent), handle_(handle), dialogKeys_(dialogKeys), automatic_(automatic) {
+CheckBox::CheckBox(HWND handle, bool automatic, QWidget* parent)
+    : QCheckBox(parent), handle_(handle), automatic_(automatic) {
   connect(this, &QCheckBox::clicked, this, [this] { SendClicked(handle_); });
 }
 
@@ -43,7 +45,7 @@ void CheckBox::nextCheckState() {
 }
 
 bool CheckBox::event(QEvent* event) {
-  if (event->type() == QEvent::Shortcut && !dialogKeys_) return true;
+  if (event->type() == QEvent::Shortcut) return true;
   return QCheckBox::event(event);
 }
 

@@ -28,7 +28,7 @@ class PushButton : public QPushButton {
 class CheckBox : public QCheckBox {
  public:
   // automatic: the box toggles itself when clicked.
-  CheckBox(HWND handle, bool dialogKeys, bool automatic, QWidget* parent);
+  CheckBox(HWND handle, bool automatic, QWidget* parent);
   HWND handle() const { return handle_; }
 
  protected:
@@ -37,7 +37,6 @@ class CheckBox : public QCheckBox {
 
  private:
   HWND handle_;
-  bool dialogKeys_;
   bool automatic_;
 };
 

@@ -3,9 +3,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStyle>
 #include <memory>
 
 #include "platform/window/buttons.h"
+#include "platform/window/classic_style.h"
 #include "platform/window/control_messages.h"
 #include "platform/window/dialog_units.h"
 #include "platform/window/images.h"
@@ -61,12 +63,13 @@ QWidget* MakeControlWidget(Kind kind, HWND handle, const DialogControl& control,
       return button;
     }
     case Kind::CheckBox: {
-      auto* box = new CheckBox(handle, dialogKeys, (style & BS_TYPEMASK) == BS_AUTOCHECKBOX, client);
+      auto* box = new CheckBox(handle, (style & BS_TYPEMASK) == BS_AUTOCHECKBOX, client);
       box->setFocusPolicy(focus);
       return box;
     }
     case Kind::GroupBox: {
       auto* group = new QGroupBox(client);
+      if (QStyle* classic = ClassicStyle()) group->setStyle(classic);
       group->setFocusPolicy(Qt::NoFocus);
       // Behind the controls it frames, and never in the way of their clicks.
       group->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -90,6 +93,7 @@ QWidget* MakeControlWidget(Kind kind, HWND handle, const DialogControl& control,
     }
     case Kind::Trackbar: {
       auto* bar = new Trackbar(handle, style, client);
+      if (QStyle* classic = ClassicStyle()) bar->setStyle(classic);
       bar->setFocusPolicy(focus);
       return bar;
     }
@@ -97,6 +101,19 @@ QWidget* MakeControlWidget(Kind kind, HWND handle, const DialogControl& control,
       break;
   }
   return nullptr;
+}
+
+// The class's small icon (title bar and task bar) at 16 x 16 and its large
+// icon at 32 x 32; either stands in for the other when missing.
+QIcon ClassIcon(const WindowClass& windowClass) {
+  ImageRecord* large = FindImage(windowClass.icon);
+  ImageRecord* small = FindImage(windowClass.smallIcon);
+  if (!small) small = large;
+  if (!large) large = small;
+  QIcon icon;
+  if (small) icon.addPixmap(small->icon.pixmap(QSize(16, 16)));
+  if (large) icon.addPixmap(large->icon.pixmap(QSize(32, 32)));
+  return icon;
 }
 
 Qt::WindowFlags FlagsOf(DWORD style, bool owned) {
@@ -210,7 +227,7 @@ HWND BuildTemplateWindow(const BuildRequest& request) {
   }
   ShowRecordText(*top);
   if (windowClass) {
-    if (ImageRecord* icon = FindImage(windowClass->icon)) widget->setWindowIcon(icon->icon);
+    widget->setWindowIcon(ClassIcon(*windowClass));
     if (ImageRecord* cursor = FindImage(windowClass->cursor)) widget->setCursor(cursor->cursor);
   }
 

@@ -1,7 +1,11 @@
-// MessageBoxA: a real modal box with an OK button, always shown by the
-// user-interface thread; a worker that asks waits for the answer. The test
-// observer (test_observers.h) records and answers instead of showing.
+// MessageBoxA: a real box with an OK button, always shown by the
+// user-interface thread; a worker that asks waits for the answer. It blocks
+// the other windows (application-modal) unless it has no owner and
+// MB_NOTICE_MODELESS, in which case the other windows stay usable while the
+// call waits in a local event loop for the box to close. The test observer
+// (test_observers.h) records and answers instead of showing.
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <functional>
 
@@ -58,8 +62,16 @@ void ServeBox(void* context) {
                   window::FromWindows1252(request->text), QMessageBox::Ok,
                   owner ? owner->widget.data() : nullptr);
   box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  if (!owner && (request->type & MB_NOTICE_MODELESS) && IsUiThread()) {
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec();
+  } else {
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+  }
   request->result = IDOK;
 }
 

@@ -99,6 +99,13 @@ constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONASTERISK = 0x00000040;
 constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+// Every box blocks the program's other windows until it is answered, so that
+// no operation is entered again underneath a box it showed (and a worker that
+// waits for a box is never stopped from under it). A box with no owner and
+// this flag leaves the other windows usable instead: for notices shown when
+// nothing is in progress. This system's own flag, in bits the window manager
+// leaves unused.
+constexpr UINT MB_NOTICE_MODELESS = 0x10000000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 

@@ -39,7 +39,7 @@ TEST_F(CommandsTest, PresetButtonsShowTheNoticeAndChangeNothing) {
       ASSERT_EQ(boxes.size(), 1u) << id;
       EXPECT_EQ(boxes[0].text, "Sorry, not done yet !");
       EXPECT_EQ(boxes[0].caption, "Marnivo : Message ");
-      EXPECT_EQ(boxes[0].style, MB_ICONHAND | MB_OK);
+      EXPECT_EQ(boxes[0].style, MB_ICONHAND | MB_OK | MB_NOTICE_MODELESS);
       EXPECT_EQ(boxes[0].owner, nullptr);
       EXPECT_EQ(Text(w, IDC_STATUS), "Push PLAY to start the Equalizer...");
     }

@@ -15,6 +15,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/window/application.h"
+#include "platform/window/mnemonics.h"
 #include "window_test_support.h"
 
 namespace {
@@ -133,9 +134,23 @@ TEST_F(ModelessWindow, TabAndEnterDoNothing) {
   QTest::keyClick(start, Qt::Key_Enter);
   QTest::keyClick(WidgetOf(window_), Qt::Key_Return);
   QTest::keyClick(start, Qt::Key_Escape);
-  QTest::keyClick(start, Qt::Key_S, Qt::AltModifier);  // the mnemonic of "&START"
   EXPECT_TRUE(Commands().empty());
   EXPECT_TRUE(IsWindow(window_));
+}
+
+// Mnemonics act in modeless windows too, on the first press; a disabled
+// control takes none.
+TEST_F(ModelessWindow, MnemonicsClickTheirButton) {
+  Show();
+  QWidget* start = Control(1001);
+  start->setFocus();
+  QTest::keyClick(start, Qt::Key_S, Qt::AltModifier);
+  ASSERT_EQ(1u, Commands().size());
+  EXPECT_EQ(1001, LOWORD(LogOf(WM_COMMAND)[0].wParam));
+  EXPECT_EQ(GetDlgItem(window_, 1), platform::window::MnemonicTarget(window_, 'q'));
+  EXPECT_EQ(nullptr, platform::window::MnemonicTarget(window_, 'x'));
+  EnableWindow(GetDlgItem(window_, 1001), FALSE);
+  EXPECT_EQ(nullptr, platform::window::MnemonicTarget(window_, 'S'));
 }
 
 TEST_F(ModelessWindow, ButtonsSendClicked) {
