@@ -85,6 +85,8 @@ QWidget* MakeControlWidget(Kind kind, HWND handle, const DialogControl& control,
       alignment |= (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
       label->setAlignment(alignment);
       label->setWordWrap(!(style & SS_CENTERIMAGE));
+      // A static draws its text from the inside of its edge: no extra indent.
+      label->setIndent(0);
       if ((style & SS_SUNKEN) || (control.exStyle & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE))) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setLineWidth((control.exStyle & WS_EX_CLIENTEDGE) ? 2 : 1);
