@@ -77,12 +77,32 @@ void TopWindow::PressDefaultButton() {
   }
 }
 
+void TopWindow::RefuseStateWithoutBox() {
+  WindowRecord* window = FindWindowRecord(handle_);
+  if (!window) return;
+  const Qt::WindowStates state = windowState();
+  const bool refusedMinimize = (state & Qt::WindowMinimized) && !(window->style & WS_MINIMIZEBOX);
+  const bool refusedMaximize = (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) && !(window->style & WS_MAXIMIZEBOX);
+  if (!refusedMinimize && !refusedMaximize) return;
+  // Some window managers offer these buttons whatever the window's hints say.
+  QTimer::singleShot(0, this, [this] {
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    show();
+    raise();
+    activateWindow();
+  });
+}
+
 bool TopWindow::focusNextPrevChild(bool next) {
   return dialogKeys_ ? QWidget::focusNextPrevChild(next) : false;
 }
 
 void TopWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    RefuseStateWithoutBox();
+    return;
+  }
   if (event->type() != QEvent::ActivationChange) return;
   WindowRecord* window = FindWindowRecord(handle_);
   if (!window || !window->shownOnce) return;

@@ -3,7 +3,10 @@
 // dialog keys (modal dialogs) Tab moves the focus, Escape sends WM_COMMAND
 // IDCANCEL and Enter the command of the focused or default push button, as
 // the dialog manager does; without them (modeless template windows) Tab and
-// Enter do nothing. User-interface thread only.
+// Enter do nothing. A window without WS_MINIMIZEBOX (or WS_MAXIMIZEBOX) that
+// the window manager minimizes (or maximizes) anyway is put back at once, so
+// that a modal dialog never vanishes and leaves its blocked owner alone.
+// User-interface thread only.
 #pragma once
 
 #include <QWidget>
@@ -29,6 +32,7 @@ class TopWindow : public QWidget {
   // the work area (work_area.h).
   static constexpr int FrameSettleMs = 150;
   void PressDefaultButton();
+  void RefuseStateWithoutBox();
 
   HWND handle_;
   bool dialogKeys_;
