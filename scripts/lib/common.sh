@@ -11,7 +11,7 @@ MARNIVO_PACKAGES=(
   fonts-dejavu-core
 )
 
-# The desktop tests (tests/desktop): a real X server with a window manager,
+# The X desktop tests (tests/x11): a real X server with a window manager,
 # real key and mouse events, screenshots, the window font the dialog units
 # rely on (platform/window/dialog_units.h) and a German locale for the
 # decimal-point check.
