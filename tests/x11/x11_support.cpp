@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -29,7 +30,8 @@ bool OnUiThreadBool(F fn) {
 std::string ShotPath(const std::string& name) {
   const char* folder = std::getenv("MARNIVO_X11_SHOTS");
   const char* scale = std::getenv("QT_SCALE_FACTOR");
-  return std::string(folder ? folder : MARNIVO_X11_SHOTS) + "/scale" + (scale ? scale : "1") + "_" + name;
+  const int percent = static_cast<int>(std::lround((scale ? std::atof(scale) : 1.0) * 100));
+  return std::string(folder ? folder : MARNIVO_X11_SHOTS) + "/x11_" + std::to_string(percent) + "_" + name;
 }
 
 QPoint ScreenCentre(HWND window) {
