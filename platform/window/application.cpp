@@ -69,6 +69,9 @@ HINSTANCE InitApplication(int& argc, char** argv) {
   App = new Application;
   App->argc = argc;
   App->argv = argv;
+  // The menu bar is always drawn in the window (dialog_builder.cpp): asking
+  // the desktop for a global menu would only open a D-Bus connection.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   App->app = std::make_unique<QApplication>(App->argc, App->argv);
   // QApplication takes the C library's locale from the environment; the
   // system's own texts ("%3.4f" latencies, the "%2lf" gain read-out) are
