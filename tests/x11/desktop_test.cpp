@@ -90,11 +90,11 @@ void ShowRealBoxes() {
 // Raises the box (a click on the main window may have covered it: it has no
 // owner) and clicks its OK button.
 bool PressBoxOk() {
-  const std::string box = OnUiThread([] {
+  const std::string boxWindow = OnUiThread([] {
     QMessageBox* shown = VisibleBox();
     return shown ? std::to_string(static_cast<unsigned long>(shown->winId())) : std::string();
   });
-  if (box.empty() || !XDoTool({"windowactivate", "--sync", box})) return false;
+  if (boxWindow.empty() || !XDoTool({"windowactivate", "--sync", boxWindow})) return false;
   const QPoint at = OnUiThread([] {
     QMessageBox* box = VisibleBox();
     QAbstractButton* ok = box ? box->button(QMessageBox::Ok) : nullptr;

@@ -125,7 +125,7 @@ bool XSession::Start(std::string* error) {
     Stop();
     return false;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  display_ = std::string(":").append(number, 0, number.find('\n'));
   ::setenv("DISPLAY", display_.c_str(), 1);
   managerPid_ = Spawn({"openbox", "--sm-disable"});
   if (managerPid_ < 0) {
