@@ -40,23 +40,17 @@ QMessageBox* ShownBox() {
 }
 
 // Runs `check` on each real (not recorded) message box that appears, then
-// closes it, until the returned flag is cleared.
-std::shared_ptr<bool> WhenBoxShows(std::function<void(QMessageBox*)> check) {
-  auto watching = std::make_shared<bool>(true);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [check = std::move(check), poll, watching] {
-    if (!*watching) {
-      *poll = nullptr;  // ends the cycle
-      return;
-    }
+// closes it, for as long as the returned timer lives.
+std::unique_ptr<QTimer> WhenBoxShows(std::function<void(QMessageBox*)> check) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [check = std::move(check)] {
     if (QMessageBox* box = ShownBox()) {
       check(box);
       box->accept();
     }
-    QTimer::singleShot(5, [poll] { if (*poll) (*poll)(); });
-  };
-  QTimer::singleShot(5, [poll] { if (*poll) (*poll)(); });
-  return watching;
+  });
+  timer->start(5);
+  return timer;
 }
 
 TEST_F(KeysAndBoxesTest, EveryMnemonicActsOnTheFirstPress) {
@@ -123,7 +117,7 @@ TEST_F(KeysAndBoxesTest, StartIsClickableWhileTheNoticeIsUp) {
       started = EngineStopped == 0;
     });
     SendMessageA(w, WM_COMMAND, IDC_SAVE_PRESETS, 0);
-    *watching = false;
+    watching.reset();
     EXPECT_FALSE(modal);
     EXPECT_TRUE(started);
     EXPECT_EQ(Text(w, IDC_STATUS), "Equalizer running...");
@@ -148,7 +142,7 @@ TEST_F(KeysAndBoxesTest, ADeviceErrorBoxInsideStartBlocksTheWindow) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(EngineStopped, 0);  // entered once: running, as after any START
     SendMessageA(w, WM_COMMAND, IDC_START, 0);
-    *watching = false;
+    watching.reset();
     EXPECT_EQ(EngineStopped, 1);
   });
 }
