@@ -1,0 +1,19 @@
+// The desktop tests' main: the lab's environment (the private server of the
+// test's fixture), a Qt core application for the child processes, the tests.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "platform/win_types.h"
+#include "tests/e2e/lab_environment.h"
+
+namespace e2e {
+HINSTANCE TestInstance = nullptr;  // the e2e helpers' instance: unused here
+}
+
+int main(int argc, char** argv) {
+  e2e::SetUpLabEnvironment(MARNIVO_TEST_XDG_RUNTIME_DIR);
+  testing::InitGoogleTest(&argc, argv);
+  QCoreApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
