@@ -113,9 +113,9 @@ int SoundRouting::Start(std::string* error) {
   }
   if (const auto* out = FindSink(sinks, output)) MoveStreams(session, out->index, kEqualizerSinkName);
 
-  // Marnivo's streams are connected without a device: these are theirs.
-  const std::string monitor = std::string(kEqualizerSinkName) + ".monitor";
-  ::setenv("PULSE_SOURCE", monitor.c_str(), 1);
+  // Marnivo's streams are connected without a device: these are theirs. The
+  // monitor is named by the server (a source of that name may exist already).
+  ::setenv("PULSE_SOURCE", equalizer.monitor.c_str(), 1);
   ::setenv("PULSE_SINK", output.c_str(), 1);
   previousDefault_ = defaultSink == kEqualizerSinkName ? output : defaultSink;
   outputSink_ = output;

@@ -155,5 +155,28 @@ TEST(RoutingRefused, NoSoundServer) {
   EXPECT_EQ(out.find("streaming"), std::string::npos) << out;
 }
 
+// On a server that refuses to load modules (scripts/sound-server start
+// --no-module-loading): the sink cannot be made.
+TEST(RoutingRefused, ModuleCannotBeLoaded) {
+  const Finished probe = RunToEnd("pactl", {"load-module", "module-null-sink", "sink_name=marnivo_probe"});
+  if (probe.status == 0) {
+    RunToEnd("pactl", {"unload-module", probe.out.substr(0, probe.out.find('\n'))});
+    GTEST_SKIP() << "this server loads modules; the test needs one that refuses";
+  }
+  const ServerState before = ReadServerState();
+  ChildProgram program(MARNIVO_TEST_HARNESS, {"--route"});
+  EXPECT_EQ(program.WaitForExit(), 1) << program.Stdout() << program.Stderr();
+  const std::string out = program.Stdout();
+  std::printf("%s", out.c_str());
+  EXPECT_NE(out.find("box: Marnivo : Message : Marnivo cannot route"), std::string::npos) << out;
+  // The server's own words, as pactl shows them for the same refusal.
+  const std::string reason = probe.err.substr(probe.err.find(": ") + 2, probe.err.find('\n') - probe.err.find(": ") - 2);
+  EXPECT_NE(out.find(reason), std::string::npos) << "'" << reason << "' not in " << out;
+  EXPECT_EQ(out.find("box:"), out.rfind("box:")) << "more than one box: " << out;
+  const ServerState after = ReadServerState();
+  EXPECT_EQ(after.defaultSink, before.defaultSink);
+  EXPECT_EQ(after.modules, before.modules);
+}
+
 }  // namespace
 }  // namespace desktop_test
