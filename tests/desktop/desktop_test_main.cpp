@@ -7,6 +7,13 @@
 #include "platform/win_types.h"
 #include "tests/e2e/lab_environment.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The tests start programs (QProcess: fork, then exec at once) while sound
+// threads run; the child runs nothing but exec, which ThreadSanitizer's
+// default refuses to let it do.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
+
 namespace e2e {
 HINSTANCE TestInstance = nullptr;  // the e2e helpers' instance: unused here
 }
