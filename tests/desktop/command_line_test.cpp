@@ -57,7 +57,7 @@ TEST_P(CommandLine, ExitStatusAndOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Marnivo, CommandLine, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace desktop_test

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, Routing,
                          testing::Values(End{"SIGTERM", SIGTERM, ""}, End{"SIGINT", SIGINT, ""},
                                          End{"SIGHUP", SIGHUP, ""}, End{"Quit", 0, "quit"},
                                          End{"FileExit", 0, "exit"}, End{"CloseBox", 0, "close"}),
-                         [](const testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<End>& param) { return std::string(param.param.name); });
 
 // Without the routing, each end signal ends a streaming program through Quit:
 // status 0, and Marnivo's streams are gone from the server.
@@ -141,7 +141,7 @@ TEST_P(EndSignal, WhileStreamingEndsLikeQuit) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal,
                          testing::Values(End{"SIGTERM", SIGTERM, ""}, End{"SIGINT", SIGINT, ""},
                                          End{"SIGHUP", SIGHUP, ""}),
-                         [](const testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<End>& param) { return std::string(param.param.name); });
 
 // A refused step shows one box with the sound system's text, ends with
 // status 1 and leaves the server as it was.
