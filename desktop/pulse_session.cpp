@@ -93,8 +93,7 @@ bool PulseSession::Sinks(std::vector<Sink>* sinks) {
         auto* s = static_cast<PulseSession*>(self);
         if (eol < 0) s->ok_ = false;
         if (eol != 0 || !info) return;
-        s->sinks_->push_back({info->index, info->name ? info->name : "", info->owner_module,
-                              info->monitor_source_name ? info->monitor_source_name : ""});
+        s->sinks_->push_back({info->index, info->name ? info->name : "", info->owner_module, info->monitor_source});
       },
       this);
   return Run(op);

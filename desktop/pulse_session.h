@@ -26,7 +26,7 @@ class PulseSession {
     uint32_t index = 0;
     std::string name;
     uint32_t module = 0;  // owner module, PA_INVALID_INDEX when none
-    std::string monitor;  // the name of its monitor source
+    uint32_t monitor = 0;  // the index of its monitor source
   };
   struct SinkInput {
     uint32_t index = 0;

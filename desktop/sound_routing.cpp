@@ -83,6 +83,7 @@ int SoundRouting::Start(std::string* error) {
     *error = Refusal("there is no sound output to play to", "no sink");
     return 0;
   }
+  const uint32_t outputIndex = FindSink(sinks, output)->index;
 
   PulseSession::Sink equalizer;
   bool created = false;
@@ -111,12 +112,14 @@ int SoundRouting::Start(std::string* error) {
     if (created && equalizer.module != kNoModule) session.UnloadModule(equalizer.module);
     return 0;
   }
-  if (const auto* out = FindSink(sinks, output)) MoveStreams(session, out->index, kEqualizerSinkName);
+  MoveStreams(session, outputIndex, kEqualizerSinkName);
 
-  // Marnivo's streams are connected without a device: these are theirs. The
-  // monitor is named by the server (a source of that name may exist already).
-  ::setenv("PULSE_SOURCE", equalizer.monitor.c_str(), 1);
-  ::setenv("PULSE_SINK", output.c_str(), 1);
+  // Marnivo's streams are connected without a device: these are theirs, by
+  // index. pipewire-pulse lets a stream opened by the name of the default
+  // sink's monitor follow the default sink; by index it stays, so a default
+  // that the user changes meanwhile never makes Marnivo record what it plays.
+  ::setenv("PULSE_SOURCE", std::to_string(equalizer.monitor).c_str(), 1);
+  ::setenv("PULSE_SINK", std::to_string(outputIndex).c_str(), 1);
   previousDefault_ = defaultSink == kEqualizerSinkName ? output : defaultSink;
   outputSink_ = output;
   active_ = true;

@@ -6,9 +6,10 @@
 // remembers the default sink, makes the equalizer sink the default and moves
 // the application streams playing on the remembered sink into it. Marnivo's
 // own streams then record the equalizer sink's monitor and play to the
-// remembered sink: the client-side default devices (PULSE_SOURCE, PULSE_SINK)
-// are set in this process, which libpulse honours for streams connected
-// without a device. Marnivo's streams never play into the equalizer sink.
+// remembered sink: the client-side default devices (PULSE_SOURCE, PULSE_SINK,
+// by index) are set in this process, which libpulse honours for streams
+// connected without a device. Marnivo's streams never play into the
+// equalizer sink, and stay where they are when the default sink changes.
 //
 // Stop: puts the remembered sink back as the default (unless the user chose
 // another one meanwhile), moves the streams on the equalizer sink back to it

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "tests/desktop/child_program.h"
 #include "tests/desktop/server_state.h"
@@ -123,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(Ends, Routing,
                                          End{"SIGHUP", SIGHUP, ""}, End{"Quit", 0, "quit"},
                                          End{"FileExit", 0, "exit"}, End{"CloseBox", 0, "close"}),
                          [](const testing::TestParamInfo<End>& param) { return std::string(param.param.name); });
+
+// The user makes the real sink the default while routed: Marnivo's streams
+// stay where they are (recording what it plays would be a feedback loop),
+// and the end still leaves the server as it was.
+TEST(RoutingDefaultChange, MarnivoStreamsStayPut) {
+  const ServerState before = ReadServerState();
+  ChildProgram program(MARNIVO_TEST_HARNESS, {"--route"});
+  ASSERT_NE(program.WaitForLine("streaming", 60s), "") << program.Stdout() << program.Stderr();
+  EXPECT_EQ(SourceOfStream("Marnivo"), "marnivo_equalizer.monitor");
+  EXPECT_EQ(RunToEnd("pactl", {"set-default-sink", "marnivo_out"}).status, 0);
+  std::this_thread::sleep_for(1s);  // a session manager moves streams a moment later
+  EXPECT_EQ(SourceOfStream("Marnivo"), "marnivo_equalizer.monitor");
+  EXPECT_EQ(SinkOfStream("Marnivo"), "marnivo_out");
+  program.Write("quit");
+  EXPECT_EQ(program.WaitForExit(), 0) << program.Stdout() << program.Stderr();
+  const ServerState after = ReadServerState();
+  EXPECT_EQ(after.defaultSink, before.defaultSink);
+  EXPECT_EQ(after.modules, before.modules);
+}
 
 // Without the routing, each end signal ends a streaming program through Quit:
 // status 0, and Marnivo's streams are gone from the server.

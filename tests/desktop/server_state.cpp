@@ -16,22 +16,38 @@ ServerState ReadServerState() {
   return state;
 }
 
-std::string SinkOfStream(const std::string& application) {
-  const QJsonArray inputs =
-      QJsonDocument::fromJson(QByteArray::fromStdString(RunToEnd("pactl", {"-f", "json", "list", "sink-inputs"}).out))
-          .array();
-  const QJsonArray sinks =
-      QJsonDocument::fromJson(QByteArray::fromStdString(RunToEnd("pactl", {"-f", "json", "list", "sinks"}).out)).array();
-  for (const auto& input : inputs) {
-    const QJsonObject stream = input.toObject();
+namespace {
+
+QJsonArray List(const char* what) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(RunToEnd("pactl", {"-f", "json", "list", what}).out))
+      .array();
+}
+
+// The device (of `devices`) of the stream (of `streams`) of `application`;
+// `deviceKey` is the stream's field that holds the device's index.
+std::string DeviceOfStream(const char* streams, const char* deviceKey, const char* devices,
+                           const std::string& application) {
+  const QJsonArray found = List(devices);
+  for (const auto& entry : List(streams)) {
+    const QJsonObject stream = entry.toObject();
     if (stream["properties"].toObject()["application.name"].toString().toStdString() != application) continue;
-    for (const auto& sink : sinks) {
-      if (sink.toObject()["index"].toInt() == stream["sink"].toInt()) {
-        return sink.toObject()["name"].toString().toStdString();
+    for (const auto& device : found) {
+      if (device.toObject()["index"].toInt() == stream[deviceKey].toInt()) {
+        return device.toObject()["name"].toString().toStdString();
       }
     }
   }
   return "";
+}
+
+}  // namespace
+
+std::string SinkOfStream(const std::string& application) {
+  return DeviceOfStream("sink-inputs", "sink", "sinks", application);
+}
+
+std::string SourceOfStream(const std::string& application) {
+  return DeviceOfStream("source-outputs", "source", "sources", application);
 }
 
 }  // namespace desktop_test

@@ -16,5 +16,7 @@ ServerState ReadServerState();
 // The name of the sink that the playback stream of the application named
 // `application` plays on; "" when there is no such stream.
 std::string SinkOfStream(const std::string& application);
+// The name of the source that its recording stream records.
+std::string SourceOfStream(const std::string& application);
 
 }  // namespace desktop_test
