@@ -12,6 +12,7 @@
 #include "tests/desktop/child_program.h"
 #include "tests/desktop/server_state.h"
 #include "tests/e2e/e2e_tests.h"
+#include "tests/e2e/program_driver.h"
 #include "tests/e2e/signal_analysis.h"
 #include "tests/e2e/sound_lab.h"
 #include "tests/e2e/test_signals.h"
@@ -142,6 +143,33 @@ TEST(RoutingDefaultChange, MarnivoStreamsStayPut) {
   const ServerState after = ReadServerState();
   EXPECT_EQ(after.defaultSink, before.defaultSink);
   EXPECT_EQ(after.modules, before.modules);
+}
+
+// A run that ended abruptly (SIGKILL) left the equalizer sink behind as the
+// default: the next run reuses it, plays to another sink, and at its end
+// removes it and leaves that other sink as the default.
+TEST(RoutingLeftover, ReusedThenRemoved) {
+  const ServerState before = ReadServerState();
+  const Finished load = RunToEnd("pactl", {"load-module", "module-null-sink", "sink_name=marnivo_equalizer"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  ASSERT_TRUE(e2e::Driver::WaitUntil([] { return RunToEnd("pactl", {"set-default-sink", "marnivo_equalizer"}).status == 0; },
+                                     5s));
+  ChildProgram program(MARNIVO_TEST_HARNESS, {"--route"});
+  ASSERT_NE(program.WaitForLine("streaming", 60s), "") << program.Stdout() << program.Stderr();
+  const ServerState during = ReadServerState();
+  EXPECT_EQ(during.defaultSink, "marnivo_equalizer");
+  const std::string module = "sink_name=marnivo_equalizer";
+  EXPECT_EQ(during.modules.find(module), during.modules.rfind(module)) << "a second sink: " << during.modules;
+  const std::string output = SinkOfStream("Marnivo");
+  EXPECT_NE(output, "");
+  EXPECT_NE(output, "marnivo_equalizer");
+  EXPECT_EQ(SourceOfStream("Marnivo"), "marnivo_equalizer.monitor");
+  program.Write("quit");
+  EXPECT_EQ(program.WaitForExit(), 0) << program.Stdout() << program.Stderr();
+  const ServerState after = ReadServerState();
+  EXPECT_EQ(after.modules, before.modules);
+  EXPECT_EQ(after.defaultSink, output);
+  RunToEnd("pactl", {"set-default-sink", before.defaultSink});
 }
 
 // Without the routing, each end signal ends a streaming program through Quit:
