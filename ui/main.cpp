@@ -1,11 +1,5 @@
-// The marnivo program: the Qt application around the entry point.
-#include "platform/window/application.h"
-#include "platform/window/window.h"
+// The marnivo program.
 #include "ui/main_window.h"
+#include "ui/program_entry.h"
 
-int main(int argc, char** argv) {
-  HINSTANCE instance = platform::InitApplication(argc, argv);
-  const int exitCode = RunMarnivo(instance, SW_SHOWNORMAL);
-  platform::ShutdownApplication();
-  return exitCode;
-}
+int main(int argc, char** argv) { return RunProgramEntry(argc, argv, RunMarnivo); }

@@ -72,6 +72,8 @@ bool Driver::Checked(HWND window, int id) {
 void Driver::Quit() {
   if (quit_) return;
   quit_ = true;
+  // A program that has ended another way (a signal, the close box) is left alone.
+  if (OnUiThread([] { return MarnivoShutDown(); })) return;
   // A dialog left open (after a failed step) is cancelled first, so that the
   // shutdown never runs under a modal loop.
   if (HWND dialog = OpenDialogNow()) CloseDialog(dialog, IDCANCEL);

@@ -12,7 +12,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kPlaySink = "marnivo_in";
 constexpr const char* kRecordSource = "marnivo_out.monitor";
 constexpr uint32_t kChunkFrames = 1024;
 
@@ -32,7 +31,7 @@ pa_simple* Open(pa_stream_direction_t direction, const char* device, const char*
 
 SoundLab::~SoundLab() { Stop(); }
 
-bool SoundLab::Start(Signal signal, std::string* error) {
+bool SoundLab::Start(Signal signal, std::string* error, const char* playSink) {
   Stop();
   signal_ = std::move(signal);
   stop_ = false;
@@ -47,7 +46,7 @@ bool SoundLab::Start(Signal signal, std::string* error) {
   }
   pa_simple* in = Open(PA_STREAM_RECORD, kRecordSource, "lab recorder", error);
   if (in == nullptr) return false;
-  pa_simple* out = Open(PA_STREAM_PLAYBACK, kPlaySink, "lab player", error);
+  pa_simple* out = Open(PA_STREAM_PLAYBACK, playSink, "lab player", error);
   if (out == nullptr) {
     pa_simple_free(in);
     return false;

@@ -35,9 +35,10 @@ class SoundLab {
   SoundLab(const SoundLab&) = delete;
   SoundLab& operator=(const SoundLab&) = delete;
 
-  // Opens both streams and starts playing `signal` and recording. False with
-  // the server's reason in *error when a stream cannot be opened.
-  bool Start(Signal signal, std::string* error);
+  // Opens both streams and starts playing `signal` into `playSink` (null:
+  // the server's default sink) and recording. False with the server's reason
+  // in *error when a stream cannot be opened.
+  bool Start(Signal signal, std::string* error, const char* playSink = "marnivo_in");
   // Ends both threads and closes the streams. Safe to call twice.
   void Stop();
 

@@ -27,7 +27,7 @@ inline pa_simple* OpenSimpleStream(pa_stream_direction_t direction, const char* 
   int code = 0;
   pa_simple* stream =
       pa_simple_new(nullptr, client, direction, device, name, &sampleFormat, nullptr, &attr, &code);
-  if (stream == nullptr && error != nullptr) *error = std::string(device) + ": " + pa_strerror(code);
+  if (stream == nullptr && error != nullptr) *error = std::string(device ? device : "the default device") + ": " + pa_strerror(code);
   return stream;
 }
 
