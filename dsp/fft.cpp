@@ -166,5 +166,7 @@ int PrepareFft(int /*n*/) {
 
 int FftPrepared() { return Table.load(std::memory_order_acquire) != nullptr ? 1 : 0; }
 
+const char* FftPathName() { return "x87"; }
+
 void ForwardFft(float* data, int n) { Transform(data, n, +1); }
 void InverseFft(float* data, int n) { Transform(data, n, -1); }

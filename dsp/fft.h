@@ -34,5 +34,8 @@ int PrepareFft(int n);
 // 1 when PrepareFft has built the table.
 int FftPrepared();
 
+// The butterfly path the transforms run on in this process: "x87".
+const char* FftPathName();
+
 void ForwardFft(float* data, int n);
 void InverseFft(float* data, int n);
