@@ -1,0 +1,111 @@
+// The certified butterflies, eight at a time on AVX-512 F/DQ/VL (see
+// fft_certificate.h for why a certified lane equals the x87 result). Built
+// with -mavx512f -mavx512dq -mavx512vl -ffp-contract=off; called only when
+// the CPU has them.
+#include <immintrin.h>
+
+#include "dsp/fft_certificate.h"
+#include "dsp/fft_stage.h"
+
+// The masked forms (all lanes) stand for the plain ones throughout: GCC 12's
+// plain forms start from an undefined register and warn about it.
+namespace {
+
+inline __m512d Abs(__m512d x) { return _mm512_abs_pd(x); }
+
+inline __mmask8 Certified(__m512d y, __m512d e, __m512d zero) {
+  const __m512d lo = _mm512_sub_pd(y, e);
+  const __m512d hi = _mm512_add_pd(y, e);
+  const __m256i flo = _mm256_castps_si256(_mm512_maskz_cvtpd_ps(0xFF, lo));
+  const __m256i fhi = _mm256_castps_si256(_mm512_maskz_cvtpd_ps(0xFF, hi));
+  const __mmask8 same = _mm256_cmpeq_epi32_mask(flo, fhi);
+  const __mmask8 signKnown = _mm512_cmp_pd_mask(lo, zero, _CMP_GT_OQ) | _mm512_cmp_pd_mask(hi, zero, _CMP_LT_OQ);
+  const __mmask8 exact = _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
+  return (same & signKnown) | exact;
+}
+
+inline __mmask8 UsableTwiddle(__m512d w, __m512d zero) {
+  const __m512d a = Abs(w);
+  return _mm512_cmp_pd_mask(a, zero, _CMP_EQ_OQ) |
+         _mm512_cmp_pd_mask(a, _mm512_set1_pd(kSmallestTwiddle), _CMP_GE_OQ);
+}
+
+inline __mmask8 Finite(__m512d x) {
+  return _mm512_cmp_pd_mask(Abs(x), _mm512_set1_pd(kLargestFloat), _CMP_LE_OQ);
+}
+
+// Butterflies of twiddles j..j+7 between the eight points at a and at b.
+inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse) {
+  const __m512i evens = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512 va = _mm512_loadu_ps(a);
+  const __m512 vb = _mm512_loadu_ps(b);
+  // Real parts to the low half, imaginary parts to the high half.
+  const __m512 sa = _mm512_maskz_permutexvar_ps(0xFFFF, evens, va);
+  const __m512 sb = _mm512_maskz_permutexvar_ps(0xFFFF, evens, vb);
+  const __m256 are8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 0));
+  const __m256 aim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 1));
+  const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
+  const __m256 bim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 1));
+  const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, are8);
+  const __m512d ai = _mm512_maskz_cvtps_pd(0xFF, aim8);
+  const __m512d br = _mm512_maskz_cvtps_pd(0xFF, bre8);
+  const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, bim8);
+  const __m512d zero = _mm512_setzero_pd();
+
+  const __m512d p1 = _mm512_mul_pd(wr, br);
+  const __m512d p2 = _mm512_mul_pd(wi, bi);
+  const __m512d td = _mm512_sub_pd(p1, p2);
+  const __m512d yb = _mm512_sub_pd(ar, td);
+  const __m512d ya = _mm512_add_pd(ar, td);
+  const __m512d p3 = _mm512_mul_pd(wr, bi);
+  const __m512d p4 = _mm512_mul_pd(wi, br);
+  const __m512d z = _mm512_add_pd(p3, p4);
+  const __m512d scale = _mm512_set1_pd(kCertificateScale);
+  const __m512d e = _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(Abs(ar), Abs(p1)), Abs(p2)), scale);
+  const __m512d ez = _mm512_mul_pd(_mm512_add_pd(Abs(p3), Abs(p4)), scale);
+
+  const __m256 ti = _mm512_maskz_cvtpd_ps(0xFF, z);
+  const __m256 fa0 = _mm512_maskz_cvtpd_ps(0xFF, ya);
+  const __m256 fb0 = _mm512_maskz_cvtpd_ps(0xFF, yb);
+  const __m256 fa1 = _mm256_add_ps(aim8, ti);
+  const __m256 fb1 = _mm256_sub_ps(aim8, ti);
+  const __m512i interleave = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+  _mm512_storeu_ps(a, _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), interleave, _mm512_castps256_ps512(fa1)));
+  _mm512_storeu_ps(b, _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), interleave, _mm512_castps256_ps512(fb1)));
+
+  const __mmask8 ok = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi) & UsableTwiddle(wr, zero) &
+                      UsableTwiddle(wi, zero) & Certified(ya, e, zero) & Certified(yb, e, zero) &
+                      Certified(z, ez, zero);
+  if (ok == 0xFF) return;
+  alignas(64) float oldA[16];
+  alignas(64) float oldB[16];
+  _mm512_store_ps(oldA, va);
+  _mm512_store_ps(oldB, vb);
+  for (int lane = 0; lane < 8; ++lane) {
+    if ((ok >> lane) & 1) continue;
+    float* pa = a + 2 * lane;
+    float* pb = b + 2 * lane;
+    pa[0] = oldA[2 * lane];
+    pa[1] = oldA[2 * lane + 1];
+    pb[0] = oldB[2 * lane];
+    pb[1] = oldB[2 * lane + 1];
+    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
+  }
+}
+
+}  // namespace
+
+void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse) {
+  const __m512d flip = _mm512_set1_pd(inverse ? -0.0 : 0.0);
+  // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
+  const __mmask8 keepFirst = inverse && tw.first == 0 ? 0xFE : 0xFF;
+  for (int g = 0; g < n; g += 2 * h) {
+    float* a = data + 2 * (g + tw.first);
+    for (int j = 0; j < count; j += 8) {
+      const __m512d wr = _mm512_loadu_pd(tw.wrHi + j);
+      __m512d wi = _mm512_xor_pd(_mm512_loadu_pd(tw.wiHi + j), flip);
+      if (j == 0) wi = _mm512_maskz_mov_pd(keepFirst, wi);
+      Eight(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse);
+    }
+  }
+}
