@@ -35,8 +35,9 @@ void StageOnTheFly(SimdPath path, float* data, int n, int h, bool inverse) {
   double wrHi[kRun], wrLo[kRun], wiHi[kRun], wiLo[kRun];
   for (int j0 = 0; j0 < h; j0 += kRun) {
     const int count = h - j0 < kRun ? h - j0 : kRun;
-    RunRecurrence(f, wr, wi, count, wrHi, wrLo, wiHi, wiLo);
-    StagePart(path, data, n, h, StageTwiddles{wrHi, wrLo, wiHi, wiLo, j0}, count, false);
+    const bool certifiable = RunRecurrence(f, wr, wi, count, wrHi, wrLo, wiHi, wiLo) == 1;
+    StagePart(certifiable ? path : SimdPath::X87, data, n, h, StageTwiddles{wrHi, wrLo, wiHi, wiLo, j0}, count,
+              false);
   }
 }
 
@@ -44,7 +45,7 @@ void Stage(SimdPath path, const TwiddleTable* table, float* data, int n, int h, 
   const int log = __builtin_ctz(static_cast<unsigned>(h));
   if (table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log])) {
     const StageTwiddles tw{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
-    StagePart(path, data, n, h, tw, h, inverse);
+    StagePart(table->certifiable[log] ? path : SimdPath::X87, data, n, h, tw, h, inverse);
   } else {
     StageOnTheFly(path, data, n, h, inverse);
   }

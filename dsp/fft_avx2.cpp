@@ -10,24 +10,19 @@ namespace {
 
 inline __m256d Abs(__m256d x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
 
-// Bit i set when lane i's float(y) is certified (fft_certificate.h).
-inline int Certified(__m256d y, __m256d e, __m256d zero) {
-  const __m256d lo = _mm256_sub_pd(y, e);
-  const __m256d hi = _mm256_add_pd(y, e);
-  const __m128i flo = _mm_castps_si128(_mm256_cvtpd_ps(lo));
-  const __m128i fhi = _mm_castps_si128(_mm256_cvtpd_ps(hi));
-  const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(flo, fhi)));
-  const int signKnown = _mm256_movemask_pd(
-      _mm256_or_pd(_mm256_cmp_pd(lo, zero, _CMP_GT_OQ), _mm256_cmp_pd(hi, zero, _CMP_LT_OQ)));
-  const int exact = _mm256_movemask_pd(_mm256_cmp_pd(e, zero, _CMP_EQ_OQ));
-  return (same & signKnown) | exact;
-}
-
-// Bit i set when lane i's twiddle part is 0 or not below kSmallestTwiddle.
-inline int UsableTwiddle(__m256d w, __m256d zero) {
-  const __m256d a = Abs(w);
-  return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, zero, _CMP_EQ_OQ),
-                                         _mm256_cmp_pd(a, _mm256_set1_pd(kSmallestTwiddle), _CMP_GE_OQ)));
+// Bit i set when f = float(y) is certified (fft_certificate.h): f finite
+// and |y - f| + e below the room to f's rounding boundary, or e = 0.
+inline int Certified(__m256d y, __m256d e, __m128 f, __m256d zero) {
+  const __m256d fd = _mm256_cvtps_pd(f);
+  const __m256d lead = _mm256_and_pd(fd, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000)));
+  const __m256d absFd = Abs(fd);
+  // Toward zero from a power of two, the boundary is half as far.
+  const __m256d nearer =
+      _mm256_and_pd(_mm256_cmp_pd(absFd, lead, _CMP_EQ_OQ), _mm256_cmp_pd(Abs(y), absFd, _CMP_LT_OQ));
+  const __m256d full = _mm256_mul_pd(lead, _mm256_set1_pd(kRoomScale));
+  const __m256d room = _mm256_blendv_pd(full, _mm256_mul_pd(full, _mm256_set1_pd(0.5)), nearer);
+  const __m256d off = _mm256_add_pd(Abs(_mm256_sub_pd(y, fd)), e);
+  return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(off, room, _CMP_LT_OQ), _mm256_cmp_pd(e, zero, _CMP_EQ_OQ)));
 }
 
 inline int Finite(__m128 x) {
@@ -36,7 +31,8 @@ inline int Finite(__m128 x) {
 }
 
 // Butterflies of twiddles j..j+3 between the four points at a and at b.
-inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles& tw, int j, bool inverse) {
+inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles& tw, int j, bool inverse,
+                 int exact) {
   const __m256 va = _mm256_loadu_ps(a);
   const __m256 vb = _mm256_loadu_ps(b);
   const __m128 a01 = _mm256_castps256_ps128(va), a23 = _mm256_extractf128_ps(va, 1);
@@ -70,9 +66,14 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
   _mm256_storeu_ps(a, _mm256_set_m128(_mm_unpackhi_ps(fa0, fa1), _mm_unpacklo_ps(fa0, fa1)));
   _mm256_storeu_ps(b, _mm256_set_m128(_mm_unpackhi_ps(fb0, fb1), _mm_unpacklo_ps(fb0, fb1)));
 
-  const int ok = Finite(are4) & Finite(aim4) & Finite(bre4) & Finite(bim4) & UsableTwiddle(wr, zero) &
-                 UsableTwiddle(wi, zero) & Certified(ya, e, zero) & Certified(yb, e, zero) &
-                 Certified(z, ez, zero);
+  // Twiddle 0 (lane 0 when exact is set) is exactly (1, +0): every operation
+  // but the sums ar +/- br is exact, and those round to double and then to
+  // float, which is the same as rounding once to float (53 >= 2 * 24 + 2), as
+  // the x87 unit does from its 64 bits. Its lane needs only finite inputs.
+  const int finite = Finite(are4) & Finite(aim4) & Finite(bre4) & Finite(bim4);
+  const int certified = Certified(ya, e, fa0, zero) &
+                        Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
+  const int ok = finite & (certified | exact);
   if (ok == 0xF) return;
   alignas(32) float oldA[8];
   alignas(32) float oldB[8];
@@ -102,7 +103,7 @@ void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count
       const __m256d wr = _mm256_loadu_pd(tw.wrHi + j);
       __m256d wi = _mm256_xor_pd(_mm256_loadu_pd(tw.wiHi + j), flip);
       if (j == 0) wi = _mm256_and_pd(wi, keepFirst);
-      Four(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse);
+      Four(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse, j + tw.first == 0 ? 1 : 0);
     }
   }
 }

@@ -13,21 +13,18 @@ namespace {
 
 inline __m512d Abs(__m512d x) { return _mm512_abs_pd(x); }
 
-inline __mmask8 Certified(__m512d y, __m512d e, __m512d zero) {
-  const __m512d lo = _mm512_sub_pd(y, e);
-  const __m512d hi = _mm512_add_pd(y, e);
-  const __m256i flo = _mm256_castps_si256(_mm512_maskz_cvtpd_ps(0xFF, lo));
-  const __m256i fhi = _mm256_castps_si256(_mm512_maskz_cvtpd_ps(0xFF, hi));
-  const __mmask8 same = _mm256_cmpeq_epi32_mask(flo, fhi);
-  const __mmask8 signKnown = _mm512_cmp_pd_mask(lo, zero, _CMP_GT_OQ) | _mm512_cmp_pd_mask(hi, zero, _CMP_LT_OQ);
-  const __mmask8 exact = _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
-  return (same & signKnown) | exact;
-}
-
-inline __mmask8 UsableTwiddle(__m512d w, __m512d zero) {
-  const __m512d a = Abs(w);
-  return _mm512_cmp_pd_mask(a, zero, _CMP_EQ_OQ) |
-         _mm512_cmp_pd_mask(a, _mm512_set1_pd(kSmallestTwiddle), _CMP_GE_OQ);
+// Lane i set when f = float(y) is certified (fft_certificate.h): f finite
+// and |y - f| + e below the room to f's rounding boundary, or e = 0.
+inline __mmask8 Certified(__m512d y, __m512d e, __m256 f, __m512d zero) {
+  const __m512d fd = _mm512_maskz_cvtps_pd(0xFF, f);
+  const __m512d lead = _mm512_and_pd(fd, _mm512_castsi512_pd(_mm512_set1_epi64(0x7FF0000000000000)));
+  const __m512d absFd = Abs(fd);
+  // Toward zero from a power of two, the boundary is half as far.
+  const __mmask8 nearer = _mm512_cmp_pd_mask(absFd, lead, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(Abs(y), absFd, _CMP_LT_OQ);
+  const __m512d full = _mm512_mul_pd(lead, _mm512_set1_pd(kRoomScale));
+  const __m512d room = _mm512_mask_mul_pd(full, nearer, full, _mm512_set1_pd(0.5));
+  const __m512d off = _mm512_add_pd(Abs(_mm512_sub_pd(y, fd)), e);
+  return _mm512_cmp_pd_mask(off, room, _CMP_LT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
 }
 
 inline __mmask8 Finite(__m512d x) {
@@ -35,7 +32,8 @@ inline __mmask8 Finite(__m512d x) {
 }
 
 // Butterflies of twiddles j..j+7 between the eight points at a and at b.
-inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse) {
+inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse,
+                 __mmask8 exact) {
   const __m512i evens = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
   const __m512 va = _mm512_loadu_ps(a);
   const __m512 vb = _mm512_loadu_ps(b);
@@ -73,9 +71,14 @@ inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddle
   _mm512_storeu_ps(a, _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), interleave, _mm512_castps256_ps512(fa1)));
   _mm512_storeu_ps(b, _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), interleave, _mm512_castps256_ps512(fb1)));
 
-  const __mmask8 ok = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi) & UsableTwiddle(wr, zero) &
-                      UsableTwiddle(wi, zero) & Certified(ya, e, zero) & Certified(yb, e, zero) &
-                      Certified(z, ez, zero);
+  // Twiddle 0 (lane 0 when exact is set) is exactly (1, +0): every operation
+  // but the sums ar +/- br is exact, and those round to double and then to
+  // float, which is the same as rounding once to float (53 >= 2 * 24 + 2), as
+  // the x87 unit does from its 64 bits. Its lane needs only finite inputs.
+  const __mmask8 finite = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi);
+  const __mmask8 certified = Certified(ya, e, fa0, zero) &
+                        Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
+  const __mmask8 ok = finite & (certified | exact);
   if (ok == 0xFF) return;
   alignas(64) float oldA[16];
   alignas(64) float oldB[16];
@@ -105,7 +108,7 @@ void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int cou
       const __m512d wr = _mm512_loadu_pd(tw.wrHi + j);
       __m512d wi = _mm512_xor_pd(_mm512_loadu_pd(tw.wiHi + j), flip);
       if (j == 0) wi = _mm512_maskz_mov_pd(keepFirst, wi);
-      Eight(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse);
+      Eight(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse, j + tw.first == 0 ? 1 : 0);
     }
   }
 }

@@ -12,41 +12,52 @@
 // double: p1 = fl(wr_d*br), p2 = fl(wi_d*bi), td = fl(p1-p2),
 //       y = fl(ar -/+ td): |p1 - wr*br| <= (2v+v^2)|wr*br|,
 //       |td - t| <= 3.0001v M, |y - (ar -/+ t)| <= v|ar| + 4.0002v M.
-// So |y - Y| <= (v+u)|ar| + (4.0002v + 3.0002u) M <= 4.002v (|ar| + M).
-// E = 2^-50 * fl(fl(|ar| + |p1|) + |p2|) >= 8v (1-4.0001v)(|ar| + M)
-//   >= 7.9999v (|ar| + M). With |y| <= 1.0001(|ar| + M),
-//   lo = fl(y - E) <= y - E + v(|y| + E) <= Y, and hi = fl(y + E) >= Y,
-//   because E(1-v) >= 5.0031v (|ar| + M) holds with room to spare.
-// ti: Z = (P3+P4)(1+d) with P3 = wr*bi(1+.), P4 = wi*br(1+.), z its double
-//   counterpart, M' = |wr*bi| + |wi*br|: |z - Z| <= 3.002v M', |z| <=
-//   1.0001 M', E' = 2^-50 fl(|p3| + |p4|) >= 7.9999v M' >= (4.0031v M')/(1-v):
-//   the same bracket lo <= Z <= hi.
+// So |y - Y| <= (v+u)|ar| + (4.0002v + 3.0002u) M <= 4.002v (|ar| + M) =: B.
+// e = 2^-50 * fl(fl(|ar| + |p1|) + |p2|) >= 8v (1-4.0001v)(|ar| + M) > B:
+//   e bounds |y - Y|, with a factor 1.99 to spare.
+// ti: Z = (P3+P4)(1+d) with P3 = wr*bi(1+.), P4 = wi*br(1+.), z = fl(p3+p4),
+//   M' = |wr*bi| + |wi*br|: |z - Z| <= 3.002v M' < e' = 2^-50 fl(|p3| + |p4|).
 //
-// Certificate: rounding to float is monotone (overflow to +-inf and the
-// subnormal grid included: no FTZ/DAZ), so if float(lo) and float(hi) have
-// the same bits and lo > 0 or hi < 0, float(Y) is that float, and float(y)
-// is too. If the magnitude sum is 0, every operand is a zero: both
-// computations are exact, in the same operation order, with the same IEEE
-// sign rules, so y is Y with its sign. Then a.im +/- ti are the same SSE
-// float operations as the x87 code's.
+// Certificate, per value: f = float(y) (RN), 2^k its leading power (the
+// double f with its significand bits cleared), off = fl(|fl(y - f)| + e),
+// room H' = 2^(k-24) (1 - 2^-50), halved when |f| = 2^k and |y| < |f|. If
+// off < H', then float(Y) = f bit for bit:
+//   f nonzero and RN(y) gives f/2 <= y <= 2f, so y - f is exact (Sterbenz);
+//   x = |y - f| + e <= off/(1-v) < 2^(k-24) (halved as above) =: H, and
+//   |Y - f| <= |y - f| + B < x < H. The rounding boundaries around f are
+//   H away: half of f's float spacing 2^(k-23), or of 2^(k-24) toward zero
+//   from a power of two; for subnormal f (k <= -127) H <= 2^-151 is below the
+//   true 2^-150; above FLT_MAX (k = 127) the overflow threshold FLT_MAX +
+//   2^103 is H away. So Y rounds to f and has its sign. f = +-0 has no room
+//   (2^k = 0); f = +-inf gives off = room = inf: neither certifies.
+// If e = 0, every operand is a zero (no underflow, below): both computations
+// are exact, in the same operation order, with the same IEEE sign rules, so
+// y is Y with its sign and f = float(Y).
+// Twiddle 0 is exactly (1, +0) (the recurrence starts there): p1 = br, p2
+// and the other products are exact, and ar +/- br rounded to double then to
+// float is ar +/- br rounded once to float (53 >= 2*24 + 2), which is what
+// the x87 unit gives from its 64 bits; that lane needs no bound.
+// a.im +/- ti are then the same SSE float operations as the x87 code's.
 //
-// Preconditions checked per lane (else the lane runs on x87): all four
-// floats finite (NaN payloads and inf - inf are left to x87); each twiddle
-// part 0 or at least 2^-800 in magnitude, so with inputs >= 2^-149 no double
-// operation underflows (products >= 2^-949; a nonzero sum or difference of
-// such values is >= 2^-1002) and the relative error model holds. No double
-// operation overflows: |float| < 2^128 and |w| < 2 (a rotation).
-// The compiler: these files are built with -ffp-contract=off, every
-// operation is written as an intrinsic in the order above, and -ffast-math
-// is refused at compile time.
+// Preconditions. Checked per lane (else the lane runs on x87): all four
+// floats finite (NaN payloads and inf - inf are left to x87). Checked when
+// the twiddles are made (RunRecurrence; else the stage runs on x87): each
+// twiddle part is 0 or in [2^-800, 2] in magnitude, so with inputs >= 2^-149
+// no double operation underflows (products >= 2^-949; a nonzero sum of such
+// values is >= 2^-1002), the relative error model holds, rounding to double
+// keeps a part's zero-ness, and no double operation overflows
+// (|float| < 2^128). The floating-point state is ScopedFpState's (x87 64-bit
+// precision and MXCSR round to nearest, no FTZ/DAZ). The compiler: these
+// files are built with -ffp-contract=off, every operation is an intrinsic
+// in the order above, and -ffast-math is refused at compile time.
 #pragma once
 
 #if defined(__FAST_MATH__)
 #error "the certified FFT butterflies need IEEE arithmetic: build them without -ffast-math"
 #endif
 
-// 2^-50: E = kCertificateScale * (sum of magnitudes).
+// 2^-50: e = kCertificateScale * (sum of magnitudes).
 constexpr double kCertificateScale = 0x1p-50;
-// Twiddle parts in (0, 2^-800) go to x87.
-constexpr double kSmallestTwiddle = 0x1p-800;
+// 2^-24 (1 - 2^-50): the room H' = kRoomScale * 2^k (exact: a 51-bit value).
+constexpr double kRoomScale = 0x1p-24 * (1.0 - 0x1p-50);
 constexpr float kLargestFloat = 0x1.fffffep127f;

@@ -20,9 +20,13 @@ inline void Advance(long double& wr, long double& wi, const StageFactors& f) {
   wi = wi * (f.wpr + 1.0L) + old * f.wpi;
 }
 
-inline void Split(long double w, double& hi, double& lo) {
+// hi = w rounded to double, lo = w - hi (exact); 1 when w is 0 or its
+// magnitude lies in [2^-800, 2].
+inline int Split(long double w, double& hi, double& lo) {
   hi = static_cast<double>(w);
   lo = static_cast<double>(w - static_cast<long double>(hi));
+  const long double a = fabsl(w);
+  return a == 0.0L || (a >= 0x1p-800L && a <= 2.0L) ? 1 : 0;
 }
 
 struct OwnedTable {
@@ -45,13 +49,15 @@ StageFactors FactorsOf(int h, int sign) {
   return {static_cast<float>(-2.0L * wtemp * wtemp), static_cast<float>(sinl(theta))};
 }
 
-void RunRecurrence(const StageFactors& f, long double& wr, long double& wi, int count, double* wrHi,
-                   double* wrLo, double* wiHi, double* wiLo) {
+int RunRecurrence(const StageFactors& f, long double& wr, long double& wi, int count, double* wrHi,
+                  double* wrLo, double* wiHi, double* wiLo) {
+  int usable = 1;
   for (int j = 0; j < count; ++j) {
-    Split(wr, wrHi[j], wrLo[j]);
-    Split(wi, wiHi[j], wiLo[j]);
+    usable &= Split(wr, wrHi[j], wrLo[j]);
+    usable &= Split(wi, wiHi[j], wiLo[j]);
     Advance(wr, wi, f);
   }
+  return usable;
 }
 
 const TwiddleTable* CurrentTwiddleTable() { return Current.load(std::memory_order_acquire); }
@@ -78,6 +84,7 @@ int PrepareTwiddleTable(int n) {
   t.view.wiHi = wiHi;
   t.view.wiLo = wiLo;
   for (bool& m : t.view.inverseMirrored) m = false;
+  for (bool& c : t.view.certifiable) c = false;
   wrHi[0] = wrLo[0] = wiHi[0] = wiLo[0] = 0.0;  // index 0 belongs to no stage
   int log = 0;
   for (int h = 1; h <= points / 2; h *= 2, ++log) {
@@ -86,7 +93,7 @@ int PrepareTwiddleTable(int n) {
     t.view.inverseMirrored[log] = f.wpr == g.wpr && f.wpi == -g.wpi && std::signbit(f.wpi) != std::signbit(g.wpi);
     long double wr = 1.0L;
     long double wi = 0.0L;
-    RunRecurrence(f, wr, wi, h, wrHi + h, wrLo + h, wiHi + h, wiLo + h);
+    t.view.certifiable[log] = RunRecurrence(f, wr, wi, h, wrHi + h, wrLo + h, wiHi + h, wiLo + h) == 1;
   }
   ++TableCount;
   Current.store(&t.view, std::memory_order_release);

@@ -35,8 +35,10 @@ struct StageTwiddles {
 };
 
 // A run of the recurrence: writes count twiddles split into the four arrays
-// and advances (wr, wi) past them.
-void RunRecurrence(const StageFactors& f, long double& wr, long double& wi, int count, double* wrHi,
+// and advances (wr, wi) past them. Returns 1 when every part written is 0 or
+// between 2^-800 and 2 in magnitude (what the certified butterflies assume,
+// fft_certificate.h), else 0.
+int RunRecurrence(const StageFactors& f, long double& wr, long double& wi, int count, double* wrHi,
                    double* wrLo, double* wiHi, double* wiLo);
 
 struct TwiddleTable {
@@ -46,6 +48,7 @@ struct TwiddleTable {
   const double* wiHi;
   const double* wiLo;
   bool inverseMirrored[32];  // by log2(h)
+  bool certifiable[32];      // by log2(h): RunRecurrence returned 1
 };
 
 // The newest table, or nullptr before the first successful PrepareTwiddleTable.
