@@ -14,6 +14,15 @@ inline void TwiddleAt(const StageTwiddles& tw, int j, bool inverse, long double&
   if (inverse) wi = tw.first + j == 0 ? 0.0L : -wi;
 }
 
+// An extended value of two floats, rounded to float. The empty asm keeps the
+// operation on the x87 unit: without it the compiler folds "float of the
+// extended sum of two floats" into an SSE float addition (the same number,
+// but not the same NaN payload).
+inline float OnX87(long double x) {
+  asm("" : "+t"(x));
+  return static_cast<float>(x);
+}
+
 inline void Butterfly(float* a, float* b, long double wr, long double wi) {
   const long double tr = wr * b[0] - wi * b[1];
   const float ti = static_cast<float>(wr * b[1] + wi * b[0]);
@@ -24,8 +33,14 @@ inline void Butterfly(float* a, float* b, long double wr, long double wi) {
   // aim and ti are both floats: their float sum and difference equal the
   // extended ones rounded to float (the extended format has more than twice
   // the float's precision), so these two run on SSE and spare the x87 unit.
-  b[1] = aim - ti;
-  a[1] = aim + ti;
+  // Not for NaNs: SSE keeps one operand's payload, the x87 unit the larger.
+  if (aim == aim && ti == ti) {
+    b[1] = aim - ti;
+    a[1] = aim + ti;
+  } else {
+    b[1] = OnX87(static_cast<long double>(aim) - ti);
+    a[1] = OnX87(static_cast<long double>(aim) + ti);
+  }
 }
 
 }  // namespace
