@@ -18,6 +18,10 @@ constexpr int kBlock = 2048;
 constexpr int kRun = 256;
 
 void StagePart(SimdPath path, float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse) {
+  if (h == 1 && path != SimdPath::X87 && n >= 8) {
+    FirstStageAvx2(data, n);
+    return;
+  }
   if (path == SimdPath::Avx512 && h >= 8)
     StagePartAvx512(data, n, h, tw, count, inverse);
   else if (path != SimdPath::X87 && h >= 4)

@@ -93,6 +93,32 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
 
 }  // namespace
 
+void FirstStageAvx2(float* data, int n) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 largest = _mm256_set1_ps(kLargestFloat);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  for (int c = 0; c < n; c += 8) {
+    float* p = data + 2 * c;
+    const __m256 v0 = _mm256_loadu_ps(p);
+    const __m256 v1 = _mm256_loadu_ps(p + 8);
+    const int finite = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, v0), largest, _CMP_LE_OQ)) &
+                       _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, v1), largest, _CMP_LE_OQ));
+    if (finite != 0xFF) {
+      for (int k = 0; k < 8; k += 2) X87FirstButterfly(p + 2 * k, p + 2 * k + 2);
+      continue;
+    }
+    // Per 128-bit half: A = two a points, B = their b points.
+    const __m256 a = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 b = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 3, 2));
+    // t = (b.re - (+0)*b.im, b.im + (+0)*b.re): tr and ti, both exact.
+    const __m256 t = _mm256_addsub_ps(b, _mm256_mul_ps(zero, _mm256_permute_ps(b, _MM_SHUFFLE(2, 3, 0, 1))));
+    const __m256 oa = _mm256_add_ps(a, t);
+    const __m256 ob = _mm256_sub_ps(a, t);
+    _mm256_storeu_ps(p, _mm256_shuffle_ps(oa, ob, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(oa, ob, _MM_SHUFFLE(3, 2, 3, 2)));
+  }
+}
+
 void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse) {
   const __m256d flip = _mm256_set1_pd(inverse ? -0.0 : 0.0);
   // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).

@@ -21,6 +21,17 @@ void StagePartX87(float* data, int n, int h, const StageTwiddles& tw, int count,
 void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
 void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
 
+// The first stage (h = 1, twiddle exactly (1, +0)) of n >= 8 points, eight
+// floats at a time in float arithmetic: tr = b.re - (+0)*b.im and
+// ti = b.im + (+0)*b.re are exact (the same zeros and signs as the x87
+// products and sums), a.re +/- tr rounded once to float equals the x87
+// unit's 64-bit sum rounded to float (64 >= 2*24 + 2), and a.im +/- ti are
+// the x87 code's own float operations. Groups holding a NaN or an infinity
+// run on the x87 unit (NaN payloads). AVX2 CPUs only.
+void FirstStageAvx2(float* data, int n);
+
 // The x87 butterfly of twiddle tw.first + j on the points at a and b: the
 // SIMD versions' fallback for a lane they cannot certify.
 void X87ButterflyAt(float* a, float* b, const StageTwiddles& tw, int j, bool inverse);
+// The x87 butterfly of twiddle (1, +0).
+void X87FirstButterfly(float* a, float* b);

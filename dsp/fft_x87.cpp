@@ -73,3 +73,7 @@ void X87ButterflyAt(float* a, float* b, const StageTwiddles& tw, int j, bool inv
   TwiddleAt(tw, j, inverse, wr, wi);
   Butterfly(a, b, wr, wi);
 }
+
+void X87FirstButterfly(float* a, float* b) {
+  Butterfly(a, b, 1.0L, 0.0L);
+}
