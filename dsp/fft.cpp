@@ -22,7 +22,8 @@ void StagePart(SimdPath path, float* data, int n, int h, const StageTwiddles& tw
     FirstStageAvx2(data, n);
     return;
   }
-  if (path == SimdPath::Avx512 && h >= 8)
+  // AVX-512 also takes whole stages h = 2, 4 of 16 points or more.
+  if (path == SimdPath::Avx512 && (h >= 8 || (n >= 16 && count == h && tw.first == 0)))
     StagePartAvx512(data, n, h, tw, count, inverse);
   else if (path != SimdPath::X87 && h >= 4)
     StagePartAvx2(data, n, h, tw, count, inverse);

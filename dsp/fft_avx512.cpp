@@ -96,9 +96,112 @@ inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddle
   }
 }
 
+// Eight butterflies on SoA vectors: low half of each __m512 the real parts,
+// high half the imaginary ones. exact: lanes whose twiddle is exactly
+// (1, +0). Returns the certified lanes; oa, ob get the results in the same
+// layout.
+inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 exact, __m512& oa, __m512& ob) {
+  const __m256 are8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 0));
+  const __m256 aim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 1));
+  const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
+  const __m256 bim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 1));
+  const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, are8);
+  const __m512d ai = _mm512_maskz_cvtps_pd(0xFF, aim8);
+  const __m512d br = _mm512_maskz_cvtps_pd(0xFF, bre8);
+  const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, bim8);
+  const __m512d zero = _mm512_setzero_pd();
+
+  const __m512d p1 = _mm512_mul_pd(wr, br);
+  const __m512d p2 = _mm512_mul_pd(wi, bi);
+  const __m512d td = _mm512_sub_pd(p1, p2);
+  const __m512d yb = _mm512_sub_pd(ar, td);
+  const __m512d ya = _mm512_add_pd(ar, td);
+  const __m512d p3 = _mm512_mul_pd(wr, bi);
+  const __m512d p4 = _mm512_mul_pd(wi, br);
+  const __m512d z = _mm512_add_pd(p3, p4);
+  const __m512d scale = _mm512_set1_pd(kCertificateScale);
+  const __m512d e = _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(Abs(ar), Abs(p1)), Abs(p2)), scale);
+  const __m512d ez = _mm512_mul_pd(_mm512_add_pd(Abs(p3), Abs(p4)), scale);
+
+  const __m256 ti = _mm512_maskz_cvtpd_ps(0xFF, z);
+  const __m256 fa0 = _mm512_maskz_cvtpd_ps(0xFF, ya);
+  const __m256 fb0 = _mm512_maskz_cvtpd_ps(0xFF, yb);
+  const __m256 fa1 = _mm256_add_ps(aim8, ti);
+  const __m256 fb1 = _mm256_sub_ps(aim8, ti);
+  // Halves joined by a two-source permutation (no undefined upper half).
+  const __m512i halves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
+  oa = _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), halves, _mm512_castps256_ps512(fa1));
+  ob = _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), halves, _mm512_castps256_ps512(fb1));
+
+  const __mmask8 finite = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi);
+  const __mmask8 certified =
+      Certified(ya, e, fa0, zero) & Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
+  return finite & (certified | exact);
+}
+
+// The stages h = 2 and 4: sixteen points (eight butterflies) at a time,
+// lane k on point aOf[k] and its partner aOf[k] + h, twiddle aOf[k] mod h.
+void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse) {
+  int aOf[8];
+  for (int k = 0, c = 0; c < 16; ++c)
+    if ((c & h) == 0) aOf[k++] = c;
+  alignas(64) int gatherA[16], gatherB[16], scatter0[16], scatter1[16];
+  alignas(64) double wrLanes[8], wiLanes[8];
+  __mmask8 exact = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int a = aOf[k], b = a + h, j = a & (h - 1);
+    gatherA[k] = 2 * a;
+    gatherA[8 + k] = 2 * a + 1;
+    gatherB[k] = 2 * b;
+    gatherB[8 + k] = 2 * b + 1;
+    // Output float of point c from the a results (index < 16) or the b
+    // results (16 + index): real part at lane k, imaginary at 8 + k.
+    int* outA = a < 8 ? scatter0 : scatter1;
+    outA[2 * (a & 7)] = k;
+    outA[2 * (a & 7) + 1] = 8 + k;
+    int* outB = b < 8 ? scatter0 : scatter1;
+    outB[2 * (b & 7)] = 16 + k;
+    outB[2 * (b & 7) + 1] = 24 + k;
+    // Twiddle 0 is (1, +0) in both directions.
+    wrLanes[k] = j == 0 ? 1.0 : tw.wrHi[j];
+    wiLanes[k] = j == 0 ? 0.0 : (inverse ? -tw.wiHi[j] : tw.wiHi[j]);
+    if (j == 0) exact = static_cast<__mmask8>(exact | (1u << k));
+  }
+  const __m512i ga = _mm512_load_si512(gatherA), gb = _mm512_load_si512(gatherB);
+  const __m512i s0 = _mm512_load_si512(scatter0), s1 = _mm512_load_si512(scatter1);
+  const __m512d wr = _mm512_load_pd(wrLanes), wi = _mm512_load_pd(wiLanes);
+  for (int c = 0; c < n; c += 16) {
+    float* p = data + 2 * c;
+    const __m512 v0 = _mm512_loadu_ps(p);
+    const __m512 v1 = _mm512_loadu_ps(p + 16);
+    __m512 oa, ob;
+    const __mmask8 ok = Compute(_mm512_permutex2var_ps(v0, ga, v1), _mm512_permutex2var_ps(v0, gb, v1), wr, wi,
+                                exact, oa, ob);
+    _mm512_storeu_ps(p, _mm512_permutex2var_ps(oa, s0, ob));
+    _mm512_storeu_ps(p + 16, _mm512_permutex2var_ps(oa, s1, ob));
+    if (ok == 0xFF) continue;
+    alignas(64) float saved[32];
+    _mm512_store_ps(saved, v0);
+    _mm512_store_ps(saved + 16, v1);
+    for (int k = 0; k < 8; ++k) {
+      if ((ok >> k) & 1) continue;
+      const int a = aOf[k], b = a + h;
+      p[2 * a] = saved[2 * a];
+      p[2 * a + 1] = saved[2 * a + 1];
+      p[2 * b] = saved[2 * b];
+      p[2 * b + 1] = saved[2 * b + 1];
+      X87ButterflyAt(p + 2 * a, p + 2 * b, tw, a & (h - 1), inverse);
+    }
+  }
+}
+
 }  // namespace
 
 void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse) {
+  if (h < 8) {
+    SmallStage(data, n, h, tw, inverse);
+    return;
+  }
   const __m512d flip = _mm512_set1_pd(inverse ? -0.0 : 0.0);
   // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
   const __mmask8 keepFirst = inverse && tw.first == 0 ? 0xFE : 0xFF;
