@@ -31,71 +31,6 @@ inline __mmask8 Finite(__m512d x) {
   return _mm512_cmp_pd_mask(Abs(x), _mm512_set1_pd(kLargestFloat), _CMP_LE_OQ);
 }
 
-// Butterflies of twiddles j..j+7 between the eight points at a and at b.
-inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse,
-                 __mmask8 exact) {
-  const __m512i evens = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512 va = _mm512_loadu_ps(a);
-  const __m512 vb = _mm512_loadu_ps(b);
-  // Real parts to the low half, imaginary parts to the high half.
-  const __m512 sa = _mm512_maskz_permutexvar_ps(0xFFFF, evens, va);
-  const __m512 sb = _mm512_maskz_permutexvar_ps(0xFFFF, evens, vb);
-  const __m256 are8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 0));
-  const __m256 aim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 1));
-  const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
-  const __m256 bim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 1));
-  const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, are8);
-  const __m512d ai = _mm512_maskz_cvtps_pd(0xFF, aim8);
-  const __m512d br = _mm512_maskz_cvtps_pd(0xFF, bre8);
-  const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, bim8);
-  const __m512d zero = _mm512_setzero_pd();
-
-  const __m512d p1 = _mm512_mul_pd(wr, br);
-  const __m512d p2 = _mm512_mul_pd(wi, bi);
-  const __m512d td = _mm512_sub_pd(p1, p2);
-  const __m512d yb = _mm512_sub_pd(ar, td);
-  const __m512d ya = _mm512_add_pd(ar, td);
-  const __m512d p3 = _mm512_mul_pd(wr, bi);
-  const __m512d p4 = _mm512_mul_pd(wi, br);
-  const __m512d z = _mm512_add_pd(p3, p4);
-  const __m512d scale = _mm512_set1_pd(kCertificateScale);
-  const __m512d e = _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(Abs(ar), Abs(p1)), Abs(p2)), scale);
-  const __m512d ez = _mm512_mul_pd(_mm512_add_pd(Abs(p3), Abs(p4)), scale);
-
-  const __m256 ti = _mm512_maskz_cvtpd_ps(0xFF, z);
-  const __m256 fa0 = _mm512_maskz_cvtpd_ps(0xFF, ya);
-  const __m256 fb0 = _mm512_maskz_cvtpd_ps(0xFF, yb);
-  const __m256 fa1 = _mm256_add_ps(aim8, ti);
-  const __m256 fb1 = _mm256_sub_ps(aim8, ti);
-  const __m512i interleave = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
-  _mm512_storeu_ps(a, _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), interleave, _mm512_castps256_ps512(fa1)));
-  _mm512_storeu_ps(b, _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), interleave, _mm512_castps256_ps512(fb1)));
-
-  // Twiddle 0 (lane 0 when exact is set) is exactly (1, +0): every operation
-  // but the sums ar +/- br is exact, and those round to double and then to
-  // float, which is the same as rounding once to float (53 >= 2 * 24 + 2), as
-  // the x87 unit does from its 64 bits. Its lane needs only finite inputs.
-  const __mmask8 finite = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi);
-  const __mmask8 certified = Certified(ya, e, fa0, zero) &
-                        Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
-  const __mmask8 ok = finite & (certified | exact);
-  if (ok == 0xFF) return;
-  alignas(64) float oldA[16];
-  alignas(64) float oldB[16];
-  _mm512_store_ps(oldA, va);
-  _mm512_store_ps(oldB, vb);
-  for (int lane = 0; lane < 8; ++lane) {
-    if ((ok >> lane) & 1) continue;
-    float* pa = a + 2 * lane;
-    float* pb = b + 2 * lane;
-    pa[0] = oldA[2 * lane];
-    pa[1] = oldA[2 * lane + 1];
-    pb[0] = oldB[2 * lane];
-    pb[1] = oldB[2 * lane + 1];
-    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
-  }
-}
-
 // Eight butterflies on SoA vectors: low half of each __m512 the real parts,
 // high half the imaginary ones. exact: lanes whose twiddle is exactly
 // (1, +0). Returns the certified lanes; oa, ob get the results in the same
@@ -133,10 +68,44 @@ inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 e
   oa = _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), halves, _mm512_castps256_ps512(fa1));
   ob = _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), halves, _mm512_castps256_ps512(fb1));
 
+  // Twiddle (1, +0) lanes: every operation but the sums ar +/- br is exact,
+  // and those round to double and then to float, which is the same as
+  // rounding once to float (53 >= 2 * 24 + 2), as the x87 unit does from its
+  // 64 bits. They need only finite inputs.
   const __mmask8 finite = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi);
   const __mmask8 certified =
       Certified(ya, e, fa0, zero) & Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
   return finite & (certified | exact);
+}
+
+// Butterflies of twiddles j..j+7 between the eight points at a and at b.
+inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse,
+                  __mmask8 exact) {
+  // Real parts to the low half, imaginary parts to the high half, and back.
+  const __m512i split = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i join = _mm512_set_epi32(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512 va = _mm512_loadu_ps(a);
+  const __m512 vb = _mm512_loadu_ps(b);
+  __m512 oa, ob;
+  const __mmask8 ok = Compute(_mm512_maskz_permutexvar_ps(0xFFFF, split, va),
+                              _mm512_maskz_permutexvar_ps(0xFFFF, split, vb), wr, wi, exact, oa, ob);
+  _mm512_storeu_ps(a, _mm512_maskz_permutexvar_ps(0xFFFF, join, oa));
+  _mm512_storeu_ps(b, _mm512_maskz_permutexvar_ps(0xFFFF, join, ob));
+  if (ok == 0xFF) return;
+  alignas(64) float oldA[16];
+  alignas(64) float oldB[16];
+  _mm512_store_ps(oldA, va);
+  _mm512_store_ps(oldB, vb);
+  for (int lane = 0; lane < 8; ++lane) {
+    if ((ok >> lane) & 1) continue;
+    float* pa = a + 2 * lane;
+    float* pb = b + 2 * lane;
+    pa[0] = oldA[2 * lane];
+    pa[1] = oldA[2 * lane + 1];
+    pb[0] = oldB[2 * lane];
+    pb[1] = oldB[2 * lane + 1];
+    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
+  }
 }
 
 // The stages h = 2 and 4: sixteen points (eight butterflies) at a time,
