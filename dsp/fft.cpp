@@ -8,11 +8,12 @@
 
 namespace {
 
-// Stages narrower than this many points run block by block, so one block's
-// points stay in the first-level cache through all of them (the butterflies
-// of such a stage never leave their block; only the order of independent
-// butterflies changes).
-constexpr int kBlock = 2048;
+// Stages narrower than a block run block by block, so the block's points
+// stay in one cache level through all of them (the butterflies of such a
+// stage never leave their block; only the order of independent butterflies
+// changes): 2048 points (16 KiB) for the first-level cache, then 65536
+// (512 KiB) for the second.
+constexpr int kBlocks[] = {2048, 65536};
 // Without the table, a stage's twiddles are produced this many at a time on
 // the stack.
 constexpr int kRun = 256;
@@ -63,10 +64,11 @@ void Transform(float* data, int n, bool inverse) {
   const SimdPath path = ActiveSimdPath();
   const TwiddleTable* table = CurrentTwiddleTable();
   int h = 1;
-  if (table != nullptr && n > kBlock) {
-    for (int s = 0; s < n; s += kBlock)
-      for (int k = 1; k < kBlock; k *= 2) Stage(path, table, data + 2 * s, kBlock, k, inverse);
-    h = kBlock;
+  for (const int block : kBlocks) {
+    if (table == nullptr || n <= block) break;
+    for (int s = 0; s < n; s += block)
+      for (int k = h; k < block; k *= 2) Stage(path, table, data + 2 * s, block, k, inverse);
+    h = block;
   }
   for (; h < n; h *= 2) Stage(path, table, data, n, h, inverse);
 }
