@@ -14,13 +14,10 @@ inline __m256d Abs(__m256d x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x)
 // and |y - f| + e below the room to f's rounding boundary, or e = 0.
 inline int Certified(__m256d y, __m256d e, __m128 f, __m256d zero) {
   const __m256d fd = _mm256_cvtps_pd(f);
-  const __m256d lead = _mm256_and_pd(fd, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000)));
-  const __m256d absFd = Abs(fd);
-  // Toward zero from a power of two, the boundary is half as far.
-  const __m256d nearer =
-      _mm256_and_pd(_mm256_cmp_pd(absFd, lead, _CMP_EQ_OQ), _mm256_cmp_pd(Abs(y), absFd, _CMP_LT_OQ));
-  const __m256d full = _mm256_mul_pd(lead, _mm256_set1_pd(kRoomScale));
-  const __m256d room = _mm256_blendv_pd(full, _mm256_mul_pd(full, _mm256_set1_pd(0.5)), nearer);
+  // f's leading power, one binade lower when |f| is itself a power of two.
+  const __m256d lead = _mm256_and_pd(_mm256_mul_pd(fd, _mm256_set1_pd(kLeadScale)),
+                                     _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000)));
+  const __m256d room = _mm256_mul_pd(lead, _mm256_set1_pd(kRoomScale));
   const __m256d off = _mm256_add_pd(Abs(_mm256_sub_pd(y, fd)), e);
   return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(off, room, _CMP_LT_OQ), _mm256_cmp_pd(e, zero, _CMP_EQ_OQ)));
 }

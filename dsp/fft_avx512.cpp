@@ -17,12 +17,10 @@ inline __m512d Abs(__m512d x) { return _mm512_abs_pd(x); }
 // and |y - f| + e below the room to f's rounding boundary, or e = 0.
 inline __mmask8 Certified(__m512d y, __m512d e, __m256 f, __m512d zero) {
   const __m512d fd = _mm512_maskz_cvtps_pd(0xFF, f);
-  const __m512d lead = _mm512_and_pd(fd, _mm512_castsi512_pd(_mm512_set1_epi64(0x7FF0000000000000)));
-  const __m512d absFd = Abs(fd);
-  // Toward zero from a power of two, the boundary is half as far.
-  const __mmask8 nearer = _mm512_cmp_pd_mask(absFd, lead, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(Abs(y), absFd, _CMP_LT_OQ);
-  const __m512d full = _mm512_mul_pd(lead, _mm512_set1_pd(kRoomScale));
-  const __m512d room = _mm512_mask_mul_pd(full, nearer, full, _mm512_set1_pd(0.5));
+  // f's leading power, one binade lower when |f| is itself a power of two.
+  const __m512d lead = _mm512_and_pd(_mm512_mul_pd(fd, _mm512_set1_pd(kLeadScale)),
+                                     _mm512_castsi512_pd(_mm512_set1_epi64(0x7FF0000000000000)));
+  const __m512d room = _mm512_mul_pd(lead, _mm512_set1_pd(kRoomScale));
   const __m512d off = _mm512_add_pd(Abs(_mm512_sub_pd(y, fd)), e);
   return _mm512_cmp_pd_mask(off, room, _CMP_LT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
 }

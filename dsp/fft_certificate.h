@@ -18,18 +18,18 @@
 // ti: Z = (P3+P4)(1+d) with P3 = wr*bi(1+.), P4 = wi*br(1+.), z = fl(p3+p4),
 //   M' = |wr*bi| + |wi*br|: |z - Z| <= 3.002v M' < e' = 2^-50 fl(|p3| + |p4|).
 //
-// Certificate, per value: f = float(y) (RN), 2^k its leading power (the
-// double f with its significand bits cleared), off = fl(|fl(y - f)| + e),
-// room H' = 2^(k-24) (1 - 2^-50), halved when |f| = 2^k and |y| < |f|. If
-// off < H', then float(Y) = f bit for bit:
+// Certificate, per value: f = float(y) (RN), L = the leading power of
+// fl(f * (1 - 2^-30)) (its significand bits cleared): 2^k for 2^k < |f| <
+// 2^(k+1), 2^(k-1) for |f| = 2^k. off = fl(|fl(y - f)| + e), room
+// H' = L 2^-24 (1 - 2^-50). If off < H', then float(Y) = f bit for bit:
 //   f nonzero and RN(y) gives f/2 <= y <= 2f, so y - f is exact (Sterbenz);
-//   x = |y - f| + e <= off/(1-v) < 2^(k-24) (halved as above) =: H, and
-//   |Y - f| <= |y - f| + B < x < H. The rounding boundaries around f are
-//   H away: half of f's float spacing 2^(k-23), or of 2^(k-24) toward zero
-//   from a power of two; for subnormal f (k <= -127) H <= 2^-151 is below the
-//   true 2^-150; above FLT_MAX (k = 127) the overflow threshold FLT_MAX +
+//   x = |y - f| + e <= off/(1-v) < L 2^-24 =: H, and |Y - f| <= |y - f| + B
+//   < x < H. The rounding boundaries around f are at least H away: half of
+//   f's float spacing 2^(k-23), or of 2^(k-24) below a power of two 2^k
+//   (where L = 2^(k-1)); for subnormal f (|f| < 2^-126) H <= 2^-151 is below
+//   the true 2^-150; above FLT_MAX (k = 127) the overflow threshold FLT_MAX +
 //   2^103 is H away. So Y rounds to f and has its sign. f = +-0 has no room
-//   (2^k = 0); f = +-inf gives off = room = inf: neither certifies.
+//   (L = 0); f = +-inf gives off = room = inf: neither certifies.
 // If e = 0, every operand is a zero (no underflow, below): both computations
 // are exact, in the same operation order, with the same IEEE sign rules, so
 // y is Y with its sign and f = float(Y).
@@ -58,6 +58,9 @@
 
 // 2^-50: e = kCertificateScale * (sum of magnitudes).
 constexpr double kCertificateScale = 0x1p-50;
-// 2^-24 (1 - 2^-50): the room H' = kRoomScale * 2^k (exact: a 51-bit value).
+// 1 - 2^-30: moves a power of two one binade down, nothing else (|f| has at
+// most 24 significant bits, so 2^k < |f| gives |f| (1 - 2^-30) > 2^k).
+constexpr double kLeadScale = 1.0 - 0x1p-30;
+// 2^-24 (1 - 2^-50): the room H' = kRoomScale * L (exact: a 51-bit value).
 constexpr double kRoomScale = 0x1p-24 * (1.0 - 0x1p-50);
 constexpr float kLargestFloat = 0x1.fffffep127f;
