@@ -25,8 +25,9 @@ inline __mmask8 Certified(__m512d y, __m512d e, __m256 f, __m512d zero) {
   return _mm512_cmp_pd_mask(off, room, _CMP_LT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
 }
 
-inline __mmask8 Finite(__m512d x) {
-  return _mm512_cmp_pd_mask(Abs(x), _mm512_set1_pd(kLargestFloat), _CMP_LE_OQ);
+inline __mmask16 FiniteFloats(__m512 x) {
+  const __m512 a = _mm512_andnot_ps(_mm512_set1_ps(-0.0f), x);
+  return _mm512_cmp_ps_mask(a, _mm512_set1_ps(kLargestFloat), _CMP_LE_OQ);
 }
 
 // Eight butterflies on SoA vectors: low half of each __m512 the real parts,
@@ -39,7 +40,6 @@ inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 e
   const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
   const __m256 bim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 1));
   const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, are8);
-  const __m512d ai = _mm512_maskz_cvtps_pd(0xFF, aim8);
   const __m512d br = _mm512_maskz_cvtps_pd(0xFF, bre8);
   const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, bim8);
   const __m512d zero = _mm512_setzero_pd();
@@ -70,7 +70,8 @@ inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 e
   // and those round to double and then to float, which is the same as
   // rounding once to float (53 >= 2 * 24 + 2), as the x87 unit does from its
   // 64 bits. They need only finite inputs.
-  const __mmask8 finite = Finite(ar) & Finite(ai) & Finite(br) & Finite(bi);
+  const __mmask16 both = FiniteFloats(sa) & FiniteFloats(sb);  // lane k: bits k (real) and 8 + k (imaginary)
+  const __mmask8 finite = static_cast<__mmask8>(both & (both >> 8));
   const __mmask8 certified =
       Certified(ya, e, fa0, zero) & Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
   return finite & (certified | exact);
