@@ -34,7 +34,33 @@ inline __mmask16 FiniteFloats(__m512 x) {
 // high half the imaginary ones. exact: lanes whose twiddle is exactly
 // (1, +0). Returns the certified lanes; oa, ob get the results in the same
 // layout.
-inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 exact, __m512& oa, __m512& ob) {
+// The rounding error of a + b (TwoSum: exact under round to nearest).
+inline __m512d SumError(__m512d a, __m512d b, __m512d s) {
+  const __m512d bb = _mm512_sub_pd(s, a);
+  return _mm512_add_pd(_mm512_sub_pd(a, _mm512_sub_pd(s, bb)), _mm512_sub_pd(b, bb));
+}
+
+// Lanes (among plain: twiddles that are doubles) where every double
+// operation of the butterfly was exact (fft_certificate.h, exact chain).
+inline __mmask8 ExactChain(__m512d ar, __m512d br, __m512d bi, __m512d wr, __m512d wi, __m512d p1, __m512d p2,
+                           __m512d p3, __m512d p4, __m512d td, __m512d ya, __m512d yb, __m512d z, __mmask8 plain) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d negP2 = _mm512_sub_pd(zero, p2);
+  const __m512d negTd = _mm512_sub_pd(zero, td);
+  __mmask8 m = plain;
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wr, br, p1), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wi, bi, p2), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wr, bi, p3), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wi, br, p4), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(p1, negP2, td), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(ar, td, ya), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(ar, negTd, yb), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(p3, p4, z), zero, _CMP_EQ_OQ);
+  return m;
+}
+
+inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 exact, __m512& oa, __m512& ob,
+                        __mmask8 plain = 0) {
   const __m256 are8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 0));
   const __m256 aim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 1));
   const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
@@ -74,7 +100,10 @@ inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 e
   const __mmask8 finite = static_cast<__mmask8>(both & (both >> 8));
   const __mmask8 certified =
       Certified(ya, e, fa0, zero) & Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
-  return finite & (certified | exact);
+  __mmask8 ok = finite & (certified | exact);
+  if (static_cast<__mmask8>(~ok & finite & plain) != 0)
+    ok = static_cast<__mmask8>(ok | (finite & ExactChain(ar, br, bi, wr, wi, p1, p2, p3, p4, td, ya, yb, z, plain)));
+  return ok;
 }
 
 // Butterflies of twiddles j..j+7 between the eight points at a and at b.
@@ -116,6 +145,7 @@ void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse
   alignas(64) int gatherA[16], gatherB[16], scatter0[16], scatter1[16];
   alignas(64) double wrLanes[8], wiLanes[8];
   __mmask8 exact = 0;
+  __mmask8 plain = 0;  // lanes whose twiddle parts are doubles (lo = 0)
   for (int k = 0; k < 8; ++k) {
     const int a = aOf[k], b = a + h, j = a & (h - 1);
     gatherA[k] = 2 * a;
@@ -134,6 +164,7 @@ void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse
     wrLanes[k] = j == 0 ? 1.0 : tw.wrHi[j];
     wiLanes[k] = j == 0 ? 0.0 : (inverse ? -tw.wiHi[j] : tw.wiHi[j]);
     if (j == 0) exact = static_cast<__mmask8>(exact | (1u << k));
+    if (j != 0 && tw.wrLo[j] == 0.0 && tw.wiLo[j] == 0.0) plain = static_cast<__mmask8>(plain | (1u << k));
   }
   const __m512i ga = _mm512_load_si512(gatherA), gb = _mm512_load_si512(gatherB);
   const __m512i s0 = _mm512_load_si512(scatter0), s1 = _mm512_load_si512(scatter1);
@@ -144,7 +175,7 @@ void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse
     const __m512 v1 = _mm512_loadu_ps(p + 16);
     __m512 oa, ob;
     const __mmask8 ok = Compute(_mm512_permutex2var_ps(v0, ga, v1), _mm512_permutex2var_ps(v0, gb, v1), wr, wi,
-                                exact, oa, ob);
+                                exact, oa, ob, plain);
     _mm512_storeu_ps(p, _mm512_permutex2var_ps(oa, s0, ob));
     _mm512_storeu_ps(p + 16, _mm512_permutex2var_ps(oa, s1, ob));
     if (ok == 0xFF) continue;

@@ -37,6 +37,13 @@
 // and the other products are exact, and ar +/- br rounded to double then to
 // float is ar +/- br rounded once to float (53 >= 2*24 + 2), which is what
 // the x87 unit gives from its 64 bits; that lane needs no bound.
+// Exact chain (AVX-512, stages h = 2 and 4, a second chance before x87):
+// where the twiddle parts are doubles (lo = 0, so wr_d = wr) and every double
+// operation above was exact (the FMA residual of each product and the
+// TwoSum error of each sum are 0), each x87 operation has the same exact,
+// representable result, so y = Y. (Twiddle 1 of h = 2 is (-2^-23, 1): its
+// sums often land exactly on a float rounding boundary, where no bound can
+// decide.)
 // a.im +/- ti are then the same SSE float operations as the x87 code's.
 //
 // Preconditions. Checked per lane (else the lane runs on x87): all four
