@@ -126,7 +126,9 @@ int mm_Out_Device::SubmitBlock(const short* samples) {
     const DWORD ms = TransformBlock(reinterpret_cast<short*>(slot.waveHeader.lpData), blockSamples,
                                     workBuffer, scratchBuffer, preampFactor, equalizerEnabled,
                                     bufferLinkage, specialEffect);
-    SetDlgItemInt(ownerWindow, kFftTimeLabel, ms, FALSE);
+    // The label write is a cross-thread send; most blocks repeat the value.
+    if (ms != shownFftTime) SetDlgItemInt(ownerWindow, kFftTimeLabel, ms, FALSE);
+    shownFftTime = ms;
     waveOutPrepareHeader(waveOut, &slot.waveHeader, sizeof(WAVEHDR));
     waveOutWrite(waveOut, &slot.waveHeader, sizeof(WAVEHDR));
   }

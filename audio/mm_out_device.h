@@ -61,7 +61,8 @@ class mm_Out_Device : public mm_Device {
   // Takes one captured block of blockSamples samples into the ring. A slot
   // still held by the sound card is lost: "LOST SYNCHRO IN BUFFER N\xB0 : %d "
   // in label 1021 of ownerWindow and the block is dropped. Otherwise copy,
-  // TransformBlock, milliseconds into label 1032, prepare and write. The ring
+  // TransformBlock, milliseconds into label 1032 (sent only when they
+  // differ from this device's last), prepare and write. The ring
   // position advances either way. Returns 1.
   int SubmitBlock(const short* samples);
 
@@ -72,6 +73,7 @@ class mm_Out_Device : public mm_Device {
   float* workBuffer = nullptr;     // blockSamples floats, owned
   float* scratchBuffer = nullptr;  // blockSamples floats, owned
   int ringPosition = 0;            // slot of the next block, 0..ringSize-1
+  long long shownFftTime = -1;     // capture worker only: last value sent to label 1032
   int ringSize = 8;
   AudioHeader* ring = nullptr;     // ringSize slots, owned (array form)
 };

@@ -1,7 +1,10 @@
-// The FFT alone: ours against FFTW's single-precision in-place complex
-// transform (counter x_fftw: our time over FFTW's), and the straightforward
-// loop order against ours at n = 262144 (counter x_plain_order: the plain
-// order's time over ours).
+// The FFT alone, always on fresh input (the data is restored outside the timed
+// region; a transform that keeps running on its own output overflows to NaN
+// within a few dozen calls). Counters:
+//   x_fftw:        our time over FFTW's single-precision in-place complex
+//                  transform, both on fresh data (>1: we are slower);
+//   x_plain_order: the straightforward loop nest's time over ours.
+// The label names the butterfly path the figures were taken on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,52 +28,61 @@ std::vector<float> Signal(int n) {
   return v;
 }
 
-// Seconds per call of f, over at least 0.2 s.
-template <class F>
-double SecondsPerCall(F&& f) {
+// Median seconds of one call of run() over at least 0.2 s and 5 calls, with
+// restore() before every call outside the timed region.
+template <class Restore, class Run>
+double MedianSecondsFresh(Restore&& restore, Run&& run) {
   using Clock = std::chrono::steady_clock;
-  long calls = 0;
-  const auto start = Clock::now();
-  auto now = start;
-  do {
-    f();
-    ++calls;
-    now = Clock::now();
-  } while (now - start < std::chrono::milliseconds(200));
-  return std::chrono::duration<double>(now - start).count() / static_cast<double>(calls);
+  std::vector<double> times;
+  double total = 0.0;
+  while (total < 0.2 || times.size() < 5) {
+    restore();
+    const auto start = Clock::now();
+    run();
+    const double t = std::chrono::duration<double>(Clock::now() - start).count();
+    times.push_back(t);
+    total += t;
+  }
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
 }
 
 double SecondsPerOurs(int n) {
-  std::vector<float> data = Signal(n);
-  return SecondsPerCall([&] {
-    ForwardFft(data.data(), n);
-    benchmark::DoNotOptimize(data.data());
-  });
+  const std::vector<float> source = Signal(n);
+  std::vector<float> data(source.size());
+  return MedianSecondsFresh([&] { std::copy(source.begin(), source.end(), data.begin()); },
+                            [&] {
+                              ForwardFft(data.data(), n);
+                              benchmark::DoNotOptimize(data.data());
+                            });
 }
 
 void BM_ForwardFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   PrepareFft(n);
-  std::vector<float> data = Signal(n);
+  const std::vector<float> source = Signal(n);
+  std::vector<float> data(source.size());
   for (auto _ : state) {
-    // Values grow by n per call; the work per butterfly does not depend on them.
+    state.PauseTiming();
+    std::copy(source.begin(), source.end(), data.begin());
+    state.ResumeTiming();
     ForwardFft(data.data(), n);
     benchmark::DoNotOptimize(data.data());
   }
+  state.SetLabel(FftPathName());
   const double butterflies = static_cast<double>(n) / 2 * __builtin_ctz(static_cast<unsigned>(n));
   state.counters["ns_per_butterfly"] =
       benchmark::Counter(butterflies * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                  benchmark::Counter::kInvert);
 #ifdef MARNIVO_HAVE_FFTW
-  std::vector<float> buffer = Signal(n);
+  std::vector<float> buffer(source.size());
   auto* complexData = reinterpret_cast<fftwf_complex*>(buffer.data());
   fftwf_plan plan = fftwf_plan_dft_1d(n, complexData, complexData, FFTW_BACKWARD, FFTW_MEASURE);
-  const std::vector<float> fresh = Signal(n);  // planning overwrote the buffer
-  std::copy(fresh.begin(), fresh.end(), buffer.begin());
-  const double fftw = SecondsPerCall([&] {
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(buffer.data());
-  });
+  const double fftw = MedianSecondsFresh([&] { std::copy(source.begin(), source.end(), buffer.begin()); },
+                                         [&] {
+                                           fftwf_execute(plan);
+                                           benchmark::DoNotOptimize(buffer.data());
+                                         });
   fftwf_destroy_plan(plan);
   state.counters["x_fftw"] = SecondsPerOurs(n) / fftw;
 #endif
@@ -78,21 +90,26 @@ void BM_ForwardFft(benchmark::State& state) {
 
 void BM_PlainLoopOrderFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::vector<float> data = Signal(n);
+  const std::vector<float> source = Signal(n);
+  std::vector<float> data(source.size());
   for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(source.begin(), source.end(), data.begin());
+    state.ResumeTiming();
     PlainFft(data.data(), n, +1);
     benchmark::DoNotOptimize(data.data());
   }
   PrepareFft(n);
-  std::vector<float> plainData = Signal(n);
-  const double plain = SecondsPerCall([&] {
-    PlainFft(plainData.data(), n, +1);
-    benchmark::DoNotOptimize(plainData.data());
-  });
+  const double plain = MedianSecondsFresh([&] { std::copy(source.begin(), source.end(), data.begin()); },
+                                          [&] {
+                                            PlainFft(data.data(), n, +1);
+                                            benchmark::DoNotOptimize(data.data());
+                                          });
+  state.SetLabel(FftPathName());
   state.counters["x_plain_order"] = plain / SecondsPerOurs(n);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ForwardFft)->RangeMultiplier(2)->Range(1024, 262144)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoopOrderFft)->Arg(262144)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopOrderFft)->Arg(8192)->Arg(262144)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "dsp/fp_state.h"
+
 double CarrierPhase = 0.0;
 
 void RingModulate(float* buffer, int count) {
+  const ScopedFpState fp;
   const long double phase = CarrierPhase;
   const int frames = count / 2;
   for (int t = 0; t < frames; ++t) {

@@ -10,7 +10,8 @@
 // RingModulate(buffer, count): count interleaved stereo floats (count / 2
 // frames); frame t is multiplied by sin(CarrierPhase + t * CarrierStep) at
 // extended precision, then CarrierPhase advances by count * 0.9118454867562211
-// (count / 2 frames of CarrierStep). Never allocates, locks or waits.
+// (count / 2 frames of CarrierStep). Sets the x87 and SSE state it assumes
+// (fp_state.h) and puts the caller's back. Never allocates, locks or waits.
 #pragma once
 
 extern double CarrierPhase;

@@ -4,6 +4,7 @@
 
 #include "dsp/equalize_spectrum.h"
 #include "dsp/fft.h"
+#include "dsp/fp_state.h"
 #include "dsp/ring_modulate.h"
 #include "platform/kernel/kernel.h"
 
@@ -25,6 +26,9 @@ void ConvertBack(short* samples, const float* work, int count, float preamp) {
 DWORD TransformBlock(short* samples, int blockSamples, float* workBuffer, float* scratchBuffer,
                      const SharedFloat& preampFactor, const SharedInt& equalizerEnabled,
                      const SharedInt& bufferLinkage, const SharedInt& specialEffect) {
+  // The float steps here (the 1/n scaling, the spectrum stage) round as the
+  // arithmetic of this path says only in the default state.
+  const ScopedFpState fp;
   for (int i = 0; i < blockSamples; ++i) workBuffer[i] = static_cast<float>(samples[i]);
 
   if (specialEffect.load() != 0) RingModulate(workBuffer, blockSamples);

@@ -21,6 +21,9 @@
 // Returns GetTickCount() after the equalizer stage minus before it (mod 2^32);
 // with the equalizer off the two readings are back to back.
 //
+// Sets the x87 and SSE state the arithmetic assumes (fp_state.h) for the
+// whole block and puts the caller's back.
+//
 // Runs on the capture worker (via the playback device's SubmitBlock), one
 // block at a time. Never allocates, locks or waits; the FFT is fastest after
 // PrepareFft (fft.h) at set-up.

@@ -1,0 +1,216 @@
+// The certified butterflies, eight at a time on AVX-512 F/DQ/VL (see
+// fft_certificate.h for why a certified lane equals the x87 result). Built
+// with -mavx512f -mavx512dq -mavx512vl -ffp-contract=off; called only when
+// the CPU has them.
+#include <immintrin.h>
+
+#include "dsp/fft_certificate.h"
+#include "dsp/fft_stage.h"
+
+// The masked forms (all lanes) stand for the plain ones throughout: GCC 12's
+// plain forms start from an undefined register and warn about it.
+namespace {
+
+inline __m512d Abs(__m512d x) { return _mm512_abs_pd(x); }
+
+// Lane i set when f = float(y) is certified (fft_certificate.h): f finite
+// and |y - f| + e below the room to f's rounding boundary, or e = 0.
+inline __mmask8 Certified(__m512d y, __m512d e, __m256 f, __m512d zero) {
+  const __m512d fd = _mm512_maskz_cvtps_pd(0xFF, f);
+  // f's leading power, one binade lower when |f| is itself a power of two.
+  const __m512d lead = _mm512_and_pd(_mm512_mul_pd(fd, _mm512_set1_pd(kLeadScale)),
+                                     _mm512_castsi512_pd(_mm512_set1_epi64(0x7FF0000000000000)));
+  const __m512d room = _mm512_mul_pd(lead, _mm512_set1_pd(kRoomScale));
+  const __m512d off = _mm512_add_pd(Abs(_mm512_sub_pd(y, fd)), e);
+  return _mm512_cmp_pd_mask(off, room, _CMP_LT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
+}
+
+inline __mmask16 FiniteFloats(__m512 x) {
+  const __m512 a = _mm512_andnot_ps(_mm512_set1_ps(-0.0f), x);
+  return _mm512_cmp_ps_mask(a, _mm512_set1_ps(kLargestFloat), _CMP_LE_OQ);
+}
+
+// Eight butterflies on SoA vectors: low half of each __m512 the real parts,
+// high half the imaginary ones. exact: lanes whose twiddle is exactly
+// (1, +0). Returns the certified lanes; oa, ob get the results in the same
+// layout.
+// The rounding error of a + b (TwoSum: exact under round to nearest).
+inline __m512d SumError(__m512d a, __m512d b, __m512d s) {
+  const __m512d bb = _mm512_sub_pd(s, a);
+  return _mm512_add_pd(_mm512_sub_pd(a, _mm512_sub_pd(s, bb)), _mm512_sub_pd(b, bb));
+}
+
+// Lanes (among plain: twiddles that are doubles) where every double
+// operation of the butterfly was exact (fft_certificate.h, exact chain).
+inline __mmask8 ExactChain(__m512d ar, __m512d br, __m512d bi, __m512d wr, __m512d wi, __m512d p1, __m512d p2,
+                           __m512d p3, __m512d p4, __m512d td, __m512d ya, __m512d yb, __m512d z, __mmask8 plain) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d negP2 = _mm512_sub_pd(zero, p2);
+  const __m512d negTd = _mm512_sub_pd(zero, td);
+  __mmask8 m = plain;
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wr, br, p1), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wi, bi, p2), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wr, bi, p3), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(_mm512_fmsub_pd(wi, br, p4), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(p1, negP2, td), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(ar, td, ya), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(ar, negTd, yb), zero, _CMP_EQ_OQ);
+  m &= _mm512_cmp_pd_mask(SumError(p3, p4, z), zero, _CMP_EQ_OQ);
+  return m;
+}
+
+inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 exact, __m512& oa, __m512& ob,
+                        __mmask8 plain = 0) {
+  const __m256 are8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 0));
+  const __m256 aim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 1));
+  const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
+  const __m256 bim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 1));
+  const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, are8);
+  const __m512d br = _mm512_maskz_cvtps_pd(0xFF, bre8);
+  const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, bim8);
+  const __m512d zero = _mm512_setzero_pd();
+
+  const __m512d p1 = _mm512_mul_pd(wr, br);
+  const __m512d p2 = _mm512_mul_pd(wi, bi);
+  const __m512d td = _mm512_sub_pd(p1, p2);
+  const __m512d yb = _mm512_sub_pd(ar, td);
+  const __m512d ya = _mm512_add_pd(ar, td);
+  const __m512d p3 = _mm512_mul_pd(wr, bi);
+  const __m512d p4 = _mm512_mul_pd(wi, br);
+  const __m512d z = _mm512_add_pd(p3, p4);
+  const __m512d scale = _mm512_set1_pd(kCertificateScale);
+  const __m512d e = _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(Abs(ar), Abs(p1)), Abs(p2)), scale);
+  const __m512d ez = _mm512_mul_pd(_mm512_add_pd(Abs(p3), Abs(p4)), scale);
+
+  const __m256 ti = _mm512_maskz_cvtpd_ps(0xFF, z);
+  const __m256 fa0 = _mm512_maskz_cvtpd_ps(0xFF, ya);
+  const __m256 fb0 = _mm512_maskz_cvtpd_ps(0xFF, yb);
+  const __m256 fa1 = _mm256_add_ps(aim8, ti);
+  const __m256 fb1 = _mm256_sub_ps(aim8, ti);
+  // Halves joined by a two-source permutation (no undefined upper half).
+  const __m512i halves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
+  oa = _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), halves, _mm512_castps256_ps512(fa1));
+  ob = _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), halves, _mm512_castps256_ps512(fb1));
+
+  // Twiddle (1, +0) lanes: every operation but the sums ar +/- br is exact,
+  // and those round to double and then to float, which is the same as
+  // rounding once to float (53 >= 2 * 24 + 2), as the x87 unit does from its
+  // 64 bits. They need only finite inputs.
+  const __mmask16 both = FiniteFloats(sa) & FiniteFloats(sb);  // lane k: bits k (real) and 8 + k (imaginary)
+  const __mmask8 finite = static_cast<__mmask8>(both & (both >> 8));
+  const __mmask8 certified =
+      Certified(ya, e, fa0, zero) & Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
+  __mmask8 ok = finite & (certified | exact);
+  if (static_cast<__mmask8>(~ok & finite & plain) != 0)
+    ok = static_cast<__mmask8>(ok | (finite & ExactChain(ar, br, bi, wr, wi, p1, p2, p3, p4, td, ya, yb, z, plain)));
+  return ok;
+}
+
+// Butterflies of twiddles j..j+7 between the eight points at a and at b.
+inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse,
+                  __mmask8 exact) {
+  // Real parts to the low half, imaginary parts to the high half, and back.
+  const __m512i split = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i join = _mm512_set_epi32(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
+  const __m512 va = _mm512_loadu_ps(a);
+  const __m512 vb = _mm512_loadu_ps(b);
+  __m512 oa, ob;
+  const __mmask8 ok = Compute(_mm512_maskz_permutexvar_ps(0xFFFF, split, va),
+                              _mm512_maskz_permutexvar_ps(0xFFFF, split, vb), wr, wi, exact, oa, ob);
+  _mm512_storeu_ps(a, _mm512_maskz_permutexvar_ps(0xFFFF, join, oa));
+  _mm512_storeu_ps(b, _mm512_maskz_permutexvar_ps(0xFFFF, join, ob));
+  if (ok == 0xFF) return;
+  alignas(64) float oldA[16];
+  alignas(64) float oldB[16];
+  _mm512_store_ps(oldA, va);
+  _mm512_store_ps(oldB, vb);
+  for (int lane = 0; lane < 8; ++lane) {
+    if ((ok >> lane) & 1) continue;
+    float* pa = a + 2 * lane;
+    float* pb = b + 2 * lane;
+    pa[0] = oldA[2 * lane];
+    pa[1] = oldA[2 * lane + 1];
+    pb[0] = oldB[2 * lane];
+    pb[1] = oldB[2 * lane + 1];
+    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
+  }
+}
+
+// The stages h = 2 and 4: sixteen points (eight butterflies) at a time,
+// lane k on point aOf[k] and its partner aOf[k] + h, twiddle aOf[k] mod h.
+void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse) {
+  int aOf[8];
+  for (int k = 0, c = 0; c < 16; ++c)
+    if ((c & h) == 0) aOf[k++] = c;
+  alignas(64) int gatherA[16], gatherB[16], scatter0[16], scatter1[16];
+  alignas(64) double wrLanes[8], wiLanes[8];
+  __mmask8 exact = 0;
+  __mmask8 plain = 0;  // lanes whose twiddle parts are doubles (lo = 0)
+  for (int k = 0; k < 8; ++k) {
+    const int a = aOf[k], b = a + h, j = a & (h - 1);
+    gatherA[k] = 2 * a;
+    gatherA[8 + k] = 2 * a + 1;
+    gatherB[k] = 2 * b;
+    gatherB[8 + k] = 2 * b + 1;
+    // Output float of point c from the a results (index < 16) or the b
+    // results (16 + index): real part at lane k, imaginary at 8 + k.
+    int* outA = a < 8 ? scatter0 : scatter1;
+    outA[2 * (a & 7)] = k;
+    outA[2 * (a & 7) + 1] = 8 + k;
+    int* outB = b < 8 ? scatter0 : scatter1;
+    outB[2 * (b & 7)] = 16 + k;
+    outB[2 * (b & 7) + 1] = 24 + k;
+    // Twiddle 0 is (1, +0) in both directions.
+    wrLanes[k] = j == 0 ? 1.0 : tw.wrHi[j];
+    wiLanes[k] = j == 0 ? 0.0 : (inverse ? -tw.wiHi[j] : tw.wiHi[j]);
+    if (j == 0) exact = static_cast<__mmask8>(exact | (1u << k));
+    if (j != 0 && tw.wrLo[j] == 0.0 && tw.wiLo[j] == 0.0) plain = static_cast<__mmask8>(plain | (1u << k));
+  }
+  const __m512i ga = _mm512_load_si512(gatherA), gb = _mm512_load_si512(gatherB);
+  const __m512i s0 = _mm512_load_si512(scatter0), s1 = _mm512_load_si512(scatter1);
+  const __m512d wr = _mm512_load_pd(wrLanes), wi = _mm512_load_pd(wiLanes);
+  for (int c = 0; c < n; c += 16) {
+    float* p = data + 2 * c;
+    const __m512 v0 = _mm512_loadu_ps(p);
+    const __m512 v1 = _mm512_loadu_ps(p + 16);
+    __m512 oa, ob;
+    const __mmask8 ok = Compute(_mm512_permutex2var_ps(v0, ga, v1), _mm512_permutex2var_ps(v0, gb, v1), wr, wi,
+                                exact, oa, ob, plain);
+    _mm512_storeu_ps(p, _mm512_permutex2var_ps(oa, s0, ob));
+    _mm512_storeu_ps(p + 16, _mm512_permutex2var_ps(oa, s1, ob));
+    if (ok == 0xFF) continue;
+    alignas(64) float saved[32];
+    _mm512_store_ps(saved, v0);
+    _mm512_store_ps(saved + 16, v1);
+    for (int k = 0; k < 8; ++k) {
+      if ((ok >> k) & 1) continue;
+      const int a = aOf[k], b = a + h;
+      p[2 * a] = saved[2 * a];
+      p[2 * a + 1] = saved[2 * a + 1];
+      p[2 * b] = saved[2 * b];
+      p[2 * b + 1] = saved[2 * b + 1];
+      X87ButterflyAt(p + 2 * a, p + 2 * b, tw, a & (h - 1), inverse);
+    }
+  }
+}
+
+}  // namespace
+
+void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse) {
+  if (h < 8) {
+    SmallStage(data, n, h, tw, inverse);
+    return;
+  }
+  const __m512d flip = _mm512_set1_pd(inverse ? -0.0 : 0.0);
+  // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
+  const __mmask8 keepFirst = inverse && tw.first == 0 ? 0xFE : 0xFF;
+  for (int g = 0; g < n; g += 2 * h) {
+    float* a = data + 2 * (g + tw.first);
+    for (int j = 0; j < count; j += 8) {
+      const __m512d wr = _mm512_loadu_pd(tw.wrHi + j);
+      __m512d wi = _mm512_xor_pd(_mm512_loadu_pd(tw.wiHi + j), flip);
+      if (j == 0) wi = _mm512_maskz_mov_pd(keepFirst, wi);
+      Eight(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse, j + tw.first == 0 ? 1 : 0);
+    }
+  }
+}

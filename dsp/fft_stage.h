@@ -1,0 +1,37 @@
+// One stage of the FFT over a run of twiddles (internal to dsp/fft*.cpp).
+//
+// StagePart*(data, n, h, tw, count, inverse): for every group of 2h points
+// in data[0 .. 2n), the butterflies of twiddles tw.first .. tw.first+count-1
+// (the twiddles are tw's, conjugated when inverse is set, with twiddle 0's
+// imaginary part +0). Each butterfly gives exactly the x87 result:
+//   tr = wr*b.re - wi*b.im            (extended)
+//   ti = float(wr*b.im + wi*b.re)
+//   b.re = float(a.re - tr), a.re = float(a.re + tr)
+//   b.im = a.im - ti,        a.im = a.im + ti     (float)
+// with the floating-point state of ScopedFpState already set by the caller.
+//
+// The SIMD versions need h >= their width (4 for AVX2, 8 for AVX-512) and a
+// count and tw.first that are multiples of it, and must only be called when
+// the CPU has the instructions (ActiveSimdPath). Any thread; no allocation.
+#pragma once
+
+#include "dsp/fft_twiddles.h"
+
+void StagePartX87(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
+void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
+void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
+
+// The first stage (h = 1, twiddle exactly (1, +0)) of n >= 8 points, eight
+// floats at a time in float arithmetic: tr = b.re - (+0)*b.im and
+// ti = b.im + (+0)*b.re are exact (the same zeros and signs as the x87
+// products and sums), a.re +/- tr rounded once to float equals the x87
+// unit's 64-bit sum rounded to float (64 >= 2*24 + 2), and a.im +/- ti are
+// the x87 code's own float operations. Groups holding a NaN or an infinity
+// run on the x87 unit (NaN payloads). AVX2 CPUs only.
+void FirstStageAvx2(float* data, int n);
+
+// The x87 butterfly of twiddle tw.first + j on the points at a and b: the
+// SIMD versions' fallback for a lane they cannot certify.
+void X87ButterflyAt(float* a, float* b, const StageTwiddles& tw, int j, bool inverse);
+// The x87 butterfly of twiddle (1, +0).
+void X87FirstButterfly(float* a, float* b);
