@@ -69,7 +69,7 @@ void mm_Out_Device::OnThreadStart() {}
 int mm_Out_Device::MessagePump() {
   return PumpMessages(
       MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_DONE, MM_WOM_LOST,
-      [this](WAVEHDR* header) {
+      [this](WAVEHDR* header, const void*) {
         waveOutUnprepareHeader(waveOut, header, sizeof(WAVEHDR));  // the slot is free again
       },
       [this](const void* handle) {
