@@ -1,5 +1,7 @@
 #include "platform/wave/pulse_sound_system.h"
 
+#include "platform/wave/loop_lock_seen.h"
+
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -54,10 +56,10 @@ class PulseStream {
     if (pa_threaded_mainloop_start(loop_) < 0) return {MMSYSERR_ERROR, "Cannot start the sound client's thread"};
     started_ = true;
 
-    pa_threaded_mainloop_lock(loop_);
+    Lock();
     SoundResult result = OpenLocked(format, name, connect);
     open_ = result.ok();
-    pa_threaded_mainloop_unlock(loop_);
+    Unlock();
     return result;
   }
 
@@ -96,15 +98,31 @@ class PulseStream {
 
   void Close() {
     if (loop_ == nullptr) return;
-    if (started_) pa_threaded_mainloop_lock(loop_);
+    if (started_) Lock();
     BeforeDisconnect();
     DisconnectLocked();
     if (started_) {
-      pa_threaded_mainloop_unlock(loop_);
+      Unlock();
       pa_threaded_mainloop_stop(loop_);
     }
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
+  }
+
+  // The mainloop lock, taken and left by our threads.
+  void Lock() {
+    pa_threaded_mainloop_lock(loop_);
+    LoopLockTaken(loop_);
+  }
+  void Unlock() {
+    LoopLockLeft(loop_);
+    pa_threaded_mainloop_unlock(loop_);
+  }
+  // Lock held: waits for a signal of the loop thread (the lock is left meanwhile).
+  void Wait() {
+    LoopLockLeft(loop_);
+    pa_threaded_mainloop_wait(loop_);
+    LoopLockTaken(loop_);
   }
 
   pa_threaded_mainloop* loop_ = nullptr;
@@ -143,7 +161,7 @@ class PulseStream {
                                          std::to_string(PulseSoundSystem::kReadyTimeoutMs / 1000) +
                                          " seconds"};
       }
-      pa_threaded_mainloop_wait(loop_);
+      Wait();
     }
   }
 
@@ -166,7 +184,7 @@ class PulseStream {
                     std::to_string(PulseSoundSystem::kReadyTimeoutMs / 1000) +
                     " seconds (is its session manager running?)"};
       }
-      pa_threaded_mainloop_wait(loop_);
+      Wait();
     }
   }
 
@@ -190,16 +208,19 @@ class PulseStream {
 
   static void OnContextState(pa_context*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
+    LoopCallbackScope scope(stream->loop_);
     pa_threaded_mainloop_signal(stream->loop_, 0);
     stream->CheckLost();
   }
   static void OnStreamState(pa_stream*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
+    LoopCallbackScope scope(stream->loop_);
     pa_threaded_mainloop_signal(stream->loop_, 0);
     stream->CheckLost();
   }
   static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
+    LoopCallbackScope scope(stream->loop_);
     stream->timedOut_ = true;
     pa_threaded_mainloop_signal(stream->loop_, 0);
   }
@@ -233,7 +254,7 @@ class PulseCapture : public CaptureStream, public PulseStream {
 
  private:
   SoundResult Cork(bool cork) {
-    pa_threaded_mainloop_lock(loop_);
+    Lock();
     SoundResult result;
     if (!Ready()) {
       // A stream whose server has gone can still be stopped: nothing records.
@@ -248,13 +269,14 @@ class PulseCapture : public CaptureStream, public PulseStream {
         result = Failure("The sound server refused to start recording");
       }
     }
-    pa_threaded_mainloop_unlock(loop_);
+    Unlock();
     return result;
   }
 
   // Loop thread: hands the recorded pieces on (no wait, a short lock only).
   static void OnRead(pa_stream* s, std::size_t, void* self) {
     auto* capture = static_cast<PulseCapture*>(self);
+    LoopCallbackScope scope(capture->loop_);
     const void* data = nullptr;
     std::size_t bytes = 0;
     while (pa_stream_readable_size(s) > 0) {
@@ -290,10 +312,10 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       return pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     });
     if (!result.ok()) return result;
-    pa_threaded_mainloop_lock(loop_);
+    Lock();
     wake_ = pa_threaded_mainloop_get_api(loop_)->io_new(pa_threaded_mainloop_get_api(loop_), wakeFd_,
                                                          PA_IO_EVENT_INPUT, &PulsePlayback::OnWake, this);
-    pa_threaded_mainloop_unlock(loop_);
+    Unlock();
     return result;
   }
 
@@ -391,12 +413,22 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     }
   }
 
-  static void OnWrite(pa_stream*, std::size_t, void* self) { static_cast<PulsePlayback*>(self)->Pump(); }
-  static void OnUnderflow(pa_stream*, void* self) { static_cast<PulsePlayback*>(self)->needPrefill_ = true; }
+  static void OnWrite(pa_stream*, std::size_t, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->Pump();
+  }
+  static void OnUnderflow(pa_stream*, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->needPrefill_ = true;
+  }
   static void OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
     std::uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
-    static_cast<PulsePlayback*>(self)->Pump();
+    playback->Pump();
   }
 
   void ReportLost(const char* text) override { source_->Lost(text); }
