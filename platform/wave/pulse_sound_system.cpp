@@ -449,7 +449,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   bool ServerHeld(std::size_t* held) const {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
-    const double bytesPerUsec = static_cast<double>(nominalRate_) * frameBytes_ / PA_USEC_PER_SEC;
+    const double bytesPerUsec =
+        static_cast<double>(nominalRate_) * static_cast<double>(frameBytes_) / static_cast<double>(PA_USEC_PER_SEC);
     double bytes = static_cast<double>(timing->write_index - timing->read_index);
     if (!fresh_) bytes += static_cast<double>(timing->sink_usec) * bytesPerUsec;
     if (timing->playing != 0) bytes -= static_cast<double>(pa_timeval_age(&timing->timestamp)) * bytesPerUsec;
@@ -464,7 +465,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     std::size_t held = 0;
     if (!ServerHeld(&held) && !serverDry_) return;
     const PlaybackPacer::Step step =
-        pacer_.OnArrival(held + pending, pending, block, serverDry_, pa_rtclock_now() / 1e6);
+        pacer_.OnArrival(held + pending, pending, block, serverDry_, static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
     if (step.silence > 0) WriteSilence(step.silence);

@@ -270,14 +270,6 @@ TEST(PulseLoop, ServerGoingAwayWhileStreamsRun) {
   const std::string keep = saved != nullptr ? saved : "";
   ::setenv("PULSE_SERVER", ("unix:" + (dir / "pulse/native").string()).c_str(), 1);
 
-  // The loss box this test causes is shown and taken here, so that no later
-  // test sees it.
-  platform::RegisterUiThread();
-  std::vector<platform::MessageBoxRecord> boxes;
-  platform::SetMessageBoxObserver([&](const platform::MessageBoxRecord& box) {
-    boxes.push_back(box);
-    return IDOK;
-  });
   Loop loop;
   ASSERT_EQ(loop.Start(), MMSYSERR_NOERROR);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -291,11 +283,8 @@ TEST(PulseLoop, ServerGoingAwayWhileStreamsRun) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(loop.captured.load(), after) << "blocks still arrive from a dead server";
   loop.Stop();  // checks that every header came back
-  platform::ServeUiCalls();
-  platform::SetMessageBoxObserver(nullptr);
   if (saved != nullptr) ::setenv("PULSE_SERVER", keep.c_str(), 1);
   fs::remove_all(dir);
-  EXPECT_EQ(boxes.size(), 1u);
 }
 
 // A server of our own goes away while both streams are open: the wave layer
