@@ -6,15 +6,16 @@
 // what is buffered at that moment: what the server still holds (its own
 // latency report) plus what waits in our queue. The answer says
 //   silence  bytes of silence to write first: only when the server ran dry
-//            (an underflow, a fresh or reset stream), up to the target;
+//            (an underflow, a fresh or reset stream), up to where the latency
+//            stood (the target on a fresh stream);
 //   drop     bytes to throw away from the oldest queued samples: what is
-//            buffered beyond the target plus a tolerance (a stall upstream
-//            piled blocks up), back to the target;
+//            buffered beyond where the latency stood plus a tolerance (a
+//            stall upstream piled blocks up), back to where it stood;
 //   rate     the playback stream's sample rate: the nominal rate while the
-//            smoothed latency stays within a dead band of the target (agreeing
-//            clocks are never resampled), and beyond it slightly above or
-//            below, in proportion to the excess, so that the latency stops
-//            creeping.
+//            smoothed latency stays within a dead band of where it settled
+//            (kSettleSeconds after the start; agreeing clocks are never
+//            resampled), and beyond it slightly above or below, in proportion
+//            to the excess, so that the latency stops creeping.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).
 #pragma once
@@ -26,13 +27,17 @@ namespace platform {
 
 class PlaybackPacer {
  public:
-  // Dead band and reaction of the rate steering, and the tolerance of the
-  // drop, in seconds; the largest rate change, relative.
+  // Dead band (at most a quarter of a block) and reaction of the rate
+  // steering, and the tolerance of the drop, in seconds; the largest rate
+  // change, relative.
   static constexpr double kDeadBandSeconds = 0.020;
   static constexpr double kSteerSeconds = 4.0;      // an excess e gives e / 4 s of rate
   static constexpr double kSmoothingSeconds = 2.0;  // of the latency the rate follows
   static constexpr double kDropToleranceSeconds = 0.030;
   static constexpr double kMaxRateChange = 0.005;
+  // The rate is first steered this long after the start, around the latency
+  // reached then.
+  static constexpr double kSettleSeconds = 10.0;
   // The target: two blocks and a fifth. The server reads ahead of what it
   // plays (a null sink by up to about a block); the fifth keeps the stream
   // from running dry just before a block comes.
@@ -65,6 +70,8 @@ class PlaybackPacer {
 
  private:
   std::size_t Target(std::size_t blockBytes) const;
+  // Where the latency stands: the target plus the smoothed distance from it.
+  std::size_t Reference(std::size_t blockBytes) const;
   std::size_t Frames(double seconds) const;
   std::size_t Whole(std::size_t bytes) const { return bytes - bytes % frameBytes_; }
 
@@ -74,6 +81,9 @@ class PlaybackPacer {
   bool measured_ = false;
   double last_ = 0;      // time of the last arrival
   double smoothed_ = 0;  // seconds
+  bool anchored_ = false;
+  double anchor_ = 0;    // smoothed_ once settled: the latency the rate holds
+  double since_ = 0;     // time of the first arrival
 };
 
 }  // namespace platform

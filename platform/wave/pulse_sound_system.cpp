@@ -446,9 +446,12 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   // less what has been played since. A stream that never played (fresh, or
   // flushed by a reset) holds nothing, whatever the sink reports. False while
   // no report is usable.
-  bool ServerHeld(std::size_t* held) const {
+  bool ServerHeld(std::size_t* held, bool* fresh = nullptr) const {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
+    // A report from before a stall says nothing of what the server played
+    // when it woke up (it may play a stall's worth at once).
+    if (fresh != nullptr) *fresh = pa_timeval_age(&timing->timestamp) < kFreshTimingUsec;
     const double bytesPerUsec =
         static_cast<double>(nominalRate_) * static_cast<double>(frameBytes_) / static_cast<double>(PA_USEC_PER_SEC);
     double bytes = static_cast<double>(timing->write_index - timing->read_index);
@@ -463,9 +466,12 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   // beyond the target thrown away (its headers told as lost), the rate steered.
   void Pace(std::size_t block, std::size_t pending) {
     std::size_t held = 0;
-    if (!ServerHeld(&held) && !serverDry_) return;
-    const PlaybackPacer::Step step =
-        pacer_.OnArrival(held + pending, pending, block, serverDry_, static_cast<double>(pa_rtclock_now()) / 1e6);
+    bool fresh = false;
+    if (!ServerHeld(&held, &fresh) && !serverDry_) return;
+    // Only a fresh report may throw sound away; a stale one waits for the
+    // next report (RecheckBacklog).
+    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, fresh ? pending : 0, block, serverDry_,
+                                                      static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
     if (step.silence > 0) WriteSilence(step.silence);
@@ -580,6 +586,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   bool fresh_ = true;                // nothing written since the open or the last reset
   std::size_t queuedAfterPump_ = 0;  // what the last Pump left queued: more means new blocks
   std::uint32_t nominalRate_ = 44100;
+  static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // automatic reports come every 100 ms
   std::uint32_t streamRate_ = 44100;  // the rate last asked of the server
   PlaybackPacer pacer_;
   pa_sample_spec spec_{};
