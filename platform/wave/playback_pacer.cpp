@@ -34,12 +34,24 @@ std::size_t PlaybackPacer::Excess(std::size_t buffered, std::size_t queued, std:
 }
 
 PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t queued, std::size_t blockBytes,
-                                             bool serverDry, double now) {
+                                             bool serverDry, bool fresh, double now) {
   Step step;
+  if (!fresh) {
+    // The server's last report is older than a stall may be: only a dry
+    // server is filled; the rest waits for the next report.
+    const std::size_t reference = Reference(blockBytes);
+    if (serverDry && buffered < reference) step.silence = Whole(reference - buffered);
+    step.rate = rate_;
+    return step;
+  }
   // Silence and drops bring the latency back to where it stood (the target
   // at first), so that a stall leaves it as it was before.
   const std::size_t reference = Reference(blockBytes);
-  if (serverDry && buffered < reference) {
+  // Silence only where sound is missing already: the server ran dry, or it
+  // played a stall's worth at once when it woke (more than the tolerance
+  // short, which steady playing never is).
+  const std::size_t tolerance = Frames(kDropToleranceSeconds);
+  if ((serverDry && buffered < reference) || (queued > 0 && buffered + tolerance < reference)) {
     step.silence = Whole(reference - buffered);
   } else {
     step.drop = Excess(buffered, queued, blockBytes);
@@ -55,6 +67,11 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   } else if (step.silence == 0 && step.drop == 0) {
     const double dt = std::max(0.0, now - last_);
     smoothed_ += (error - smoothed_) * (1.0 - std::exp(-dt / kSmoothingSeconds));
+  } else {
+    // After a jump the server's reports settle again before the rate is
+    // steered anew.
+    anchored_ = false;
+    since_ = now;
   }
   last_ = now;
 

@@ -6,8 +6,9 @@
 // what is buffered at that moment: what the server still holds (its own
 // latency report) plus what waits in our queue. The answer says
 //   silence  bytes of silence to write first: only when the server ran dry
-//            (an underflow, a fresh or reset stream), up to where the latency
-//            stood (the target on a fresh stream);
+//            (an underflow, a fresh or reset stream) or is short by more than
+//            the tolerance (it played a stall's worth at once when it woke),
+//            up to where the latency stood (the target on a fresh stream);
 //   drop     bytes to throw away from the oldest queued samples: what is
 //            buffered beyond where the latency stood plus a tolerance (a
 //            stall upstream piled blocks up), back to where it stood;
@@ -33,10 +34,10 @@ class PlaybackPacer {
   static constexpr double kDeadBandSeconds = 0.020;
   static constexpr double kSteerSeconds = 4.0;      // an excess e gives e / 4 s of rate
   static constexpr double kSmoothingSeconds = 2.0;  // of the latency the rate follows
-  static constexpr double kDropToleranceSeconds = 0.030;
+  static constexpr double kDropToleranceSeconds = 0.020;
   static constexpr double kMaxRateChange = 0.005;
-  // The rate is first steered this long after the start, around the latency
-  // reached then.
+  // The rate is steered this long after the start (and after each drop or
+  // fill), around the latency reached then; before, it is the nominal one.
   static constexpr double kSettleSeconds = 10.0;
   // The target: two blocks and a fifth. The server reads ahead of what it
   // plays (a null sink by up to about a block); the fifth keeps the stream
@@ -55,8 +56,10 @@ class PlaybackPacer {
   // New blocks were written. `buffered`: bytes the server holds plus bytes
   // queued (the new ones included); `queued`: bytes queued, the most that can
   // be dropped; `serverDry`: the server ran out of sound since the last call
-  // (or never had any); `now`: seconds on a steady clock.
-  Step OnArrival(std::size_t buffered, std::size_t queued, std::size_t blockBytes, bool serverDry,
+  // (or never had any); `fresh`: the server's report is recent (an old one
+  // may predate a stall: then nothing is dropped, measured or steered);
+  // `now`: seconds on a steady clock.
+  Step OnArrival(std::size_t buffered, std::size_t queued, std::size_t blockBytes, bool serverDry, bool fresh,
                  double now);
 
   // Between arrivals (the server's latency report was refreshed): bytes to
@@ -83,7 +86,7 @@ class PlaybackPacer {
   double smoothed_ = 0;  // seconds
   bool anchored_ = false;
   double anchor_ = 0;    // smoothed_ once settled: the latency the rate holds
-  double since_ = 0;     // time of the first arrival
+  double since_ = 0;     // time of the first arrival, or of the last jump
 };
 
 }  // namespace platform

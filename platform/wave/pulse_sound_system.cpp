@@ -470,7 +470,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     if (!ServerHeld(&held, &fresh) && !serverDry_) return;
     // Only a fresh report may throw sound away; a stale one waits for the
     // next report (RecheckBacklog).
-    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, fresh ? pending : 0, block, serverDry_,
+    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_, fresh,
                                                       static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);

@@ -55,7 +55,7 @@ struct Model {
     queued += blockFrames;
     const auto bytes = [](double frames) { return static_cast<std::size_t>(std::llround(frames)) * kFrame; };
     const PlaybackPacer::Step step =
-        pacer.OnArrival(bytes(server + queued), bytes(queued), bytes(blockFrames), dry, now);
+        pacer.OnArrival(bytes(server + queued), bytes(queued), bytes(blockFrames), dry, true, now);
     queued -= static_cast<double>(step.drop / kFrame);
     server += static_cast<double>(step.silence / kFrame);
     dropped += step.drop;
