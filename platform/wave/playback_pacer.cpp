@@ -50,8 +50,8 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   // Silence only where sound is missing already: the server ran dry, or it
   // played a stall's worth at once when it woke (more than the tolerance
   // short, which steady playing never is).
-  const std::size_t tolerance = Frames(kDropToleranceSeconds);
-  if ((serverDry && buffered < reference) || (queued > 0 && buffered + tolerance < reference)) {
+  const std::size_t shortfall = Frames(kFillShortfallSeconds);
+  if ((serverDry && buffered < reference) || (queued > 0 && buffered + shortfall < reference)) {
     step.silence = Whole(reference - buffered);
   } else {
     step.drop = Excess(buffered, queued, blockBytes);

@@ -6,8 +6,8 @@
 // what is buffered at that moment: what the server still holds (its own
 // latency report) plus what waits in our queue. The answer says
 //   silence  bytes of silence to write first: only when the server ran dry
-//            (an underflow, a fresh or reset stream) or is short by more than
-//            the tolerance (it played a stall's worth at once when it woke),
+//            (an underflow, a fresh or reset stream) or is far short (it
+//            played a stall's worth at once when it woke),
 //            up to where the latency stood (the target on a fresh stream);
 //   drop     bytes to throw away from the oldest queued samples: what is
 //            buffered beyond where the latency stood plus a tolerance (a
@@ -34,7 +34,11 @@ class PlaybackPacer {
   static constexpr double kDeadBandSeconds = 0.020;
   static constexpr double kSteerSeconds = 4.0;      // an excess e gives e / 4 s of rate
   static constexpr double kSmoothingSeconds = 2.0;  // of the latency the rate follows
-  static constexpr double kDropToleranceSeconds = 0.020;
+  static constexpr double kDropToleranceSeconds = 0.030;
+  // A server that still plays is filled only when it is this far short: what
+  // it plays at once when it wakes from a stall, never the unevenness of its
+  // reports.
+  static constexpr double kFillShortfallSeconds = 0.060;
   static constexpr double kMaxRateChange = 0.005;
   // The rate is steered this long after the start (and after each drop or
   // fill), around the latency reached then; before, it is the nominal one.
