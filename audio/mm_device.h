@@ -70,7 +70,7 @@ class mm_Device {
 
   // The pump pattern of both devices, on the worker: the open and close
   // notifications are taken and ignored, `dataMessage` goes to
-  // onData(WAVEHDR*), `lostMessage` goes to onLost(handle),
+  // onData(WAVEHDR*, handle the notice came from), `lostMessage` goes to onLost(handle),
   // WM_DEVICE_QUIT ends the pump (1), WM_QUIT or an error result of
   // GetMessageA ends it too (0; an error fills no message, so none is handled
   // again), and anything else is translated and dispatched.
@@ -83,7 +83,7 @@ class mm_Device {
       if (got == 0 || got == -1) return 0;
       if (message.message == openMessage || message.message == closeMessage) continue;
       if (message.message == dataMessage) {
-        onData(reinterpret_cast<WAVEHDR*>(message.lParam));
+        onData(reinterpret_cast<WAVEHDR*>(message.lParam), reinterpret_cast<const void*>(message.wParam));
       } else if (message.message == lostMessage) {
         onLost(reinterpret_cast<const void*>(message.wParam));
       } else if (message.message == WM_DEVICE_QUIT) {

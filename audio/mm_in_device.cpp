@@ -4,6 +4,7 @@
 
 #include "audio/mm_out_device.h"
 #include "audio/stream_loss_box.h"
+#include "platform/wave/header_flags.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/window.h"
@@ -51,7 +52,12 @@ void mm_In_Device::OnThreadStart() {}
 int mm_In_Device::MessagePump() {
   return PumpMessages(
       MM_WIM_OPEN, MM_WIM_CLOSE, MM_WIM_DATA, MM_WIM_LOST,
-      [this](WAVEHDR* header) {
+      [this](WAVEHDR* header, const void* from) {
+        // The notices of an earlier open (the blocks returned at the last
+        // STOP) are dropped: a restart plays nothing recorded before it. A
+        // block queued again is the sound system's: it is never read while it
+        // fills.
+        if (from != waveIn || (platform::LoadFlags(header) & WHDR_INQUEUE) != 0) return;
         // The whole block goes on, whatever dwBytesRecorded says.
         if (playbackDevice != nullptr) {
           playbackDevice->SubmitBlock(reinterpret_cast<const short*>(header->lpData));
@@ -96,12 +102,18 @@ int mm_In_Device::Start() {
     return 0;
   }
   ResumeThread(worker.threadHandle);
+  workerRunning = true;
   return 1;
 }
 
 int mm_In_Device::Stop() {
   if (isOpen == 0) return 0;
-  SuspendThread(worker.threadHandle);
+  // Only a worker that a Start resumed is suspended: after a refused Start
+  // the count stays as it was, so the next Start runs it again.
+  if (workerRunning) {
+    SuspendThread(worker.threadHandle);
+    workerRunning = false;
+  }
   lastResult = waveInStop(waveIn);
   if (lastResult != 0) return 0;
   lastResult = waveInReset(waveIn);

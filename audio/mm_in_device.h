@@ -35,7 +35,8 @@ class mm_In_Device : public mm_Device {
 
   void OnThreadStart() override;
   // MM_WIM_OPEN/CLOSE ignored; MM_WIM_DATA: SubmitBlock with the whole block,
-  // then the header back to the capture queue; MM_WIM_LOST of the open
+  // then the header back to the capture queue (a notice of an earlier open,
+  // or of a header queued again since, is skipped); MM_WIM_LOST of the open
   // handle: the lost-stream box (stream_loss_box.h); WM_DEVICE_QUIT returns
   // 1; WM_QUIT returns 0.
   int MessagePump() override;
@@ -47,10 +48,12 @@ class mm_In_Device : public mm_Device {
   int Open();
   // Prepares and queues both blocks, starts recording, resumes the worker. The
   // error box and 0 when the start is refused (the worker stays suspended).
-  // Does not test isOpen.
+  // Does not test isOpen. After a Close and Open the notices of the blocks
+  // returned at the last Stop are dropped: a restart plays only what it records.
   int Start();
-  // Closed: 0, nothing done. Else suspends the worker, stops and resets the
-  // input (both blocks come back as MM_WIM_DATA, waiting in the queue).
+  // Closed: 0, nothing done. Else suspends the worker (when a Start resumed
+  // it), stops and resets the input (both blocks come back as MM_WIM_DATA,
+  // waiting in the queue).
   int Stop();
   // Closes the input; 0 (silently, still open) when refused.
   int Close();
@@ -60,4 +63,5 @@ class mm_In_Device : public mm_Device {
   mm_Out_Device* playbackDevice = nullptr;  // not owned
   int blockCount = 2;
   AudioHeader* blocks = nullptr;            // blockCount blocks, owned (array form)
+  bool workerRunning = false;               // resumed by Start, not yet suspended by Stop
 };

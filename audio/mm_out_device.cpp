@@ -9,6 +9,7 @@
 #include "dsp/transform_block.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/kernel/kernel.h"
+#include "platform/wave/header_flags.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -69,7 +70,10 @@ void mm_Out_Device::OnThreadStart() {}
 int mm_Out_Device::MessagePump() {
   return PumpMessages(
       MM_WOM_OPEN, MM_WOM_CLOSE, MM_WOM_DONE, MM_WOM_LOST,
-      [this](WAVEHDR* header) {
+      [this](WAVEHDR* header, const void*) {
+        // A block the sound system threw away unplayed is lost sound, told as
+        // a lost slot is.
+        if ((platform::LoadFlags(header) & WHDR_DROPPED) != 0) ReportLostSlot(SlotOf(header));
         waveOutUnprepareHeader(waveOut, header, sizeof(WAVEHDR));  // the slot is free again
       },
       [this](const void* handle) {
@@ -110,13 +114,25 @@ int mm_Out_Device::Close() {
   return 1;
 }
 
+int mm_Out_Device::SlotOf(const WAVEHDR* header) const {
+  for (int i = 0; ring != nullptr && i < ringSize; ++i) {
+    if (&ring[i].waveHeader == header) return i;
+  }
+  return -1;
+}
+
+void mm_Out_Device::ReportLostSlot(int slot) {
+  if (slot < 0) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "LOST SYNCHRO IN BUFFER N\xB0 : %d ", slot);
+  SetDlgItemTextA(ownerWindow, kStatusLine, text);
+}
+
 int mm_Out_Device::SubmitBlock(const short* samples) {
   if (ring == nullptr) return 1;  // built without a ring: takes nothing
   AudioHeader& slot = ring[ringPosition];
   if (slot.IsPrepared() != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "LOST SYNCHRO IN BUFFER N\xB0 : %d ", ringPosition);
-    SetDlgItemTextA(ownerWindow, kStatusLine, text);
+    ReportLostSlot(ringPosition);
   } else if (slot.isAllocated != 1 || slot.sampleCount != blockSamples) {
     // No memory for a whole block in this slot: nothing to transform or queue.
     MessageBoxA(nullptr, "Cannot copy to buffer, no memory allocated", "Marnivo: Memory Error",

@@ -45,9 +45,12 @@ class mm_Out_Device : public mm_Device {
   ~mm_Out_Device() override;
 
   void OnThreadStart() override;
-  // MM_WOM_OPEN/CLOSE ignored; MM_WOM_DONE unprepares the slot; MM_WOM_LOST
-  // of the open handle: the lost-stream box (stream_loss_box.h);
-  // WM_DEVICE_QUIT returns 1; WM_QUIT returns 0.
+  // MM_WOM_OPEN/CLOSE ignored; MM_WOM_DONE unprepares the slot, and for a
+  // slot the sound system threw away unplayed (WHDR_DROPPED) first writes
+  // "LOST SYNCHRO IN BUFFER N\xB0 : %d " with its number into label 1021, as
+  // SubmitBlock does for a slot still held; MM_WOM_LOST of the open handle:
+  // the lost-stream box (stream_loss_box.h); WM_DEVICE_QUIT returns 1;
+  // WM_QUIT returns 0.
   int MessagePump() override;
   // "Marnivo: Multimedia OUT System Error" box with the sound system's text.
   int ReportError(MMRESULT result) override;
@@ -65,6 +68,12 @@ class mm_Out_Device : public mm_Device {
   // differ from this device's last), prepare and write. The ring
   // position advances either way. Returns 1.
   int SubmitBlock(const short* samples);
+
+  // The ring slot of a header, -1 for none. Any thread.
+  int SlotOf(const WAVEHDR* header) const;
+  // The lost-slot text for `slot` in label 1021 (nothing for -1). Waits for
+  // the user-interface thread; a stack buffer, no allocation.
+  void ReportLostSlot(int slot);
 
   SharedFloat preampFactor{1.0f};
   SharedInt equalizerEnabled{1};

@@ -1,5 +1,8 @@
 #include "platform/wave/pulse_sound_system.h"
 
+#include "platform/wave/loop_lock_seen.h"
+#include "platform/wave/playback_pacer.h"
+
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -54,10 +57,10 @@ class PulseStream {
     if (pa_threaded_mainloop_start(loop_) < 0) return {MMSYSERR_ERROR, "Cannot start the sound client's thread"};
     started_ = true;
 
-    pa_threaded_mainloop_lock(loop_);
+    Lock();
     SoundResult result = OpenLocked(format, name, connect);
     open_ = result.ok();
-    pa_threaded_mainloop_unlock(loop_);
+    Unlock();
     return result;
   }
 
@@ -80,6 +83,7 @@ class PulseStream {
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
       pa_stream_set_write_callback(stream_, nullptr, nullptr);
       pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+      pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
       stream_ = nullptr;
@@ -96,15 +100,38 @@ class PulseStream {
 
   void Close() {
     if (loop_ == nullptr) return;
-    if (started_) pa_threaded_mainloop_lock(loop_);
+    if (started_) Lock();
     BeforeDisconnect();
     DisconnectLocked();
     if (started_) {
-      pa_threaded_mainloop_unlock(loop_);
+      Unlock();
       pa_threaded_mainloop_stop(loop_);
     }
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
+  }
+
+  // The mainloop lock, taken and left by our threads.
+  void Lock() {
+    pa_threaded_mainloop_lock(loop_);
+    LoopLockTaken(loop_);
+  }
+  void Unlock() {
+    LoopLockLeft(loop_);
+    pa_threaded_mainloop_unlock(loop_);
+  }
+  // Lock held: waits for a signal of the loop thread (the lock is left meanwhile).
+  void Wait() {
+    LoopLockLeft(loop_);
+    pa_threaded_mainloop_wait(loop_);
+    LoopLockTaken(loop_);
+  }
+
+  static void OnStreamState(pa_stream*, void* self) {
+    auto* stream = static_cast<PulseStream*>(self);
+    LoopCallbackScope scope(stream->loop_);
+    pa_threaded_mainloop_signal(stream->loop_, 0);
+    stream->CheckLost();
   }
 
   pa_threaded_mainloop* loop_ = nullptr;
@@ -143,7 +170,7 @@ class PulseStream {
                                          std::to_string(PulseSoundSystem::kReadyTimeoutMs / 1000) +
                                          " seconds"};
       }
-      pa_threaded_mainloop_wait(loop_);
+      Wait();
     }
   }
 
@@ -166,7 +193,7 @@ class PulseStream {
                     std::to_string(PulseSoundSystem::kReadyTimeoutMs / 1000) +
                     " seconds (is its session manager running?)"};
       }
-      pa_threaded_mainloop_wait(loop_);
+      Wait();
     }
   }
 
@@ -190,16 +217,14 @@ class PulseStream {
 
   static void OnContextState(pa_context*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
+    LoopCallbackScope scope(stream->loop_);
     pa_threaded_mainloop_signal(stream->loop_, 0);
     stream->CheckLost();
   }
-  static void OnStreamState(pa_stream*, void* self) {
-    auto* stream = static_cast<PulseStream*>(self);
-    pa_threaded_mainloop_signal(stream->loop_, 0);
-    stream->CheckLost();
-  }
+
   static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
+    LoopCallbackScope scope(stream->loop_);
     stream->timedOut_ = true;
     pa_threaded_mainloop_signal(stream->loop_, 0);
   }
@@ -233,7 +258,7 @@ class PulseCapture : public CaptureStream, public PulseStream {
 
  private:
   SoundResult Cork(bool cork) {
-    pa_threaded_mainloop_lock(loop_);
+    Lock();
     SoundResult result;
     if (!Ready()) {
       // A stream whose server has gone can still be stopped: nothing records.
@@ -248,13 +273,14 @@ class PulseCapture : public CaptureStream, public PulseStream {
         result = Failure("The sound server refused to start recording");
       }
     }
-    pa_threaded_mainloop_unlock(loop_);
+    Unlock();
     return result;
   }
 
   // Loop thread: hands the recorded pieces on (no wait, a short lock only).
   static void OnRead(pa_stream* s, std::size_t, void* self) {
     auto* capture = static_cast<PulseCapture*>(self);
+    LoopCallbackScope scope(capture->loop_);
     const void* data = nullptr;
     std::size_t bytes = 0;
     while (pa_stream_readable_size(s) > 0) {
@@ -279,21 +305,22 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
 
   SoundResult Open(const WAVEFORMATEX& format) {
     frameBytes_ = format.nBlockAlign;
+    nominalRate_ = format.nSamplesPerSec;
+    streamRate_ = format.nSamplesPerSec;
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) return {MMSYSERR_NOMEM, "Cannot create the playback stream's wake-up"};
+    spec_ = pa_sample_spec{PA_SAMPLE_S16LE, format.nSamplesPerSec, static_cast<std::uint8_t>(format.nChannels)};
     SoundResult result = PulseStream::Open(format, "Marnivo playback", [this](pa_stream* s) {
-      pa_stream_set_write_callback(s, &PulsePlayback::OnWrite, this);
-      pa_stream_set_underflow_callback(s, &PulsePlayback::OnUnderflow, this);
       // The block size is known from the first header written (Pump sizes
       // the buffering then); until that nothing plays.
-      pa_buffer_attr attr{kDefault, kDefault, kDefault, kDefault, kDefault};
-      return pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+      pacer_.Restart(nominalRate_, frameBytes_);
+      return Connect(s, 0);
     });
     if (!result.ok()) return result;
-    pa_threaded_mainloop_lock(loop_);
+    Lock();
     wake_ = pa_threaded_mainloop_get_api(loop_)->io_new(pa_threaded_mainloop_get_api(loop_), wakeFd_,
                                                          PA_IO_EVENT_INPUT, &PulsePlayback::OnWake, this);
-    pa_threaded_mainloop_unlock(loop_);
+    Unlock();
     return result;
   }
 
@@ -319,15 +346,84 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       pa_threaded_mainloop_get_api(loop_)->io_free(wake_);
       wake_ = nullptr;
     }
+    EndDraining();
   }
 
-  // Loop thread, lock held: moves what the server has room for from the
-  // header queue into the stream. No allocation, no wait.
+  // Lock held. Sets the callbacks of a new stream and connects it. Without
+  // PA_STREAM_VARIABLE_RATE the server takes our samples bit for bit (even a
+  // resampler at the same rate would touch them), so a stream gets it only
+  // once the pacer first steers the rate.
+  int Connect(pa_stream* s, int extraFlags) {
+    pa_stream_set_write_callback(s, &PulsePlayback::OnWrite, this);
+    pa_stream_set_underflow_callback(s, &PulsePlayback::OnUnderflow, this);
+    pa_stream_set_latency_update_callback(s, &PulsePlayback::OnLatencyUpdate, this);
+    pa_buffer_attr attr{kDefault, kDefault, kDefault, kDefault, kDefault};
+    if (sizedFor_ != 0) attr = Attributes(static_cast<std::uint32_t>(sizedFor_));
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      extraFlags);
+    return pa_stream_connect_playback(s, nullptr, &attr, flags, nullptr, nullptr);
+  }
+
+  // Loop thread, lock held: the pacer wants another rate than the nominal one
+  // for the first time. A second stream, with a variable rate, is connected
+  // corked and filled from our queue while the first plays out what it holds
+  // (drain); then the second is uncorked, so the sound goes on without a gap.
+  void BeginVariableRate() {
+    pa_stream* next = pa_stream_new(context_, "Marnivo playback", &spec_, nullptr);
+    if (next == nullptr) {
+      variableRate_ = Steering::kRefused;
+      return;
+    }
+    pa_stream_set_state_callback(next, &PulseStream::OnStreamState, static_cast<PulseStream*>(this));
+    if (Connect(next, PA_STREAM_VARIABLE_RATE | PA_STREAM_START_CORKED) < 0) {
+      pa_stream_set_state_callback(next, nullptr, nullptr);
+      pa_stream_unref(next);
+      variableRate_ = Steering::kRefused;
+      return;
+    }
+    draining_ = stream_;
+    pa_stream_set_state_callback(draining_, nullptr, nullptr);
+    pa_stream_set_write_callback(draining_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(draining_, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(draining_, nullptr, nullptr);
+    if (pa_operation* op = pa_stream_drain(draining_, &PulsePlayback::OnDrained, this)) {
+      pa_operation_unref(op);
+    } else {
+      EndDraining();
+    }
+    stream_ = next;
+    variableRate_ = Steering::kSwitching;
+  }
+
+  // Lock held: the first stream has played out (or is given up).
+  void EndDraining() {
+    if (draining_ == nullptr) return;
+    pa_stream_disconnect(draining_);
+    pa_stream_unref(draining_);
+    draining_ = nullptr;
+  }
+
+  // Lock held: once the first stream is gone and the second is ready, the
+  // second plays, at the rate the pacer asks.
+  void FinishSwitch() {
+    if (variableRate_ != Steering::kSwitching || draining_ != nullptr || !Ready()) return;
+    if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+    variableRate_ = Steering::kOn;
+    streamRate_ = nominalRate_;
+  }
+
+  // Loop thread, lock held: paces what is buffered when new blocks have come,
+  // then moves what the server has room for from the header queue into the
+  // stream. No allocation, no wait.
   void Pump() {
     if (!Ready()) return;
+    FinishSwitch();
     if (resetRequested_.exchange(false, std::memory_order_acq_rel)) {
       if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
-      needPrefill_ = true;
+      EndDraining();  // nothing from before the reset plays on
+      serverDry_ = true;
+      fresh_ = true;
+      queuedAfterPump_ = 0;
     }
     const std::size_t block = source_->BlockBytes();
     if (block == 0) return;
@@ -337,19 +433,61 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       sizedFor_ = block;
     }
     std::size_t pending = source_->Pending();
-    if (pending > 2 * block) {
-      // A backlog: a stall upstream let blocks pile up. Keep one block.
-      source_->DropBacklog(block);
-      pending = source_->Pending();
+    // While the streams change over, the second fills as far as it takes and
+    // nothing is paced.
+    if (pending > queuedAfterPump_ && variableRate_ != Steering::kSwitching) Pace(block, pending);
+    pending = source_->Pending();
+    if (pending > 0) MoveToServer();
+    queuedAfterPump_ = source_->Pending();
+  }
+
+  // What the server holds ahead of a sample written now, in bytes: what waits
+  // in the stream plus the sink's own latency, from the last timing report,
+  // less what has been played since. A stream that never played (fresh, or
+  // flushed by a reset) holds nothing, whatever the sink reports. False while
+  // no report is usable.
+  bool ServerHeld(std::size_t* held, bool* fresh = nullptr) const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
+    // A report from before a stall says nothing of what the server played
+    // when it woke up (it may play a stall's worth at once).
+    if (fresh != nullptr) *fresh = pa_timeval_age(&timing->timestamp) < kFreshTimingUsec;
+    const double bytesPerUsec =
+        static_cast<double>(nominalRate_) * static_cast<double>(frameBytes_) / static_cast<double>(PA_USEC_PER_SEC);
+    double bytes = static_cast<double>(timing->write_index - timing->read_index);
+    if (!fresh_) bytes += static_cast<double>(timing->sink_usec) * bytesPerUsec;
+    if (timing->playing != 0) bytes -= static_cast<double>(pa_timeval_age(&timing->timestamp)) * bytesPerUsec;
+    const auto whole = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+    *held = whole - whole % frameBytes_;
+    return true;
+  }
+
+  // New blocks have come: silence after the server ran dry, the backlog
+  // beyond the target thrown away (its headers told as lost), the rate steered.
+  void Pace(std::size_t block, std::size_t pending) {
+    std::size_t held = 0;
+    bool fresh = false;
+    if (!ServerHeld(&held, &fresh) && !serverDry_) return;
+    // Only a fresh report may throw sound away; a stale one waits for the
+    // next report (RecheckBacklog).
+    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_, fresh,
+                                                      static_cast<double>(pa_rtclock_now()) / 1e6);
+    fresh_ = false;
+    if (step.drop > 0) source_->Skip(step.drop);
+    if (step.silence > 0) WriteSilence(step.silence);
+    serverDry_ = false;
+    if (step.rate == 0 || step.rate == streamRate_) return;
+    if (variableRate_ == Steering::kOff) {
+      BeginVariableRate();
+    } else if (variableRate_ == Steering::kOn) {
+      if (pa_operation* op = pa_stream_update_sample_rate(stream_, step.rate, nullptr, nullptr)) {
+        pa_operation_unref(op);
+        streamRate_ = step.rate;
+      }
     }
-    if (pending == 0) return;
-    if (needPrefill_) {
-      // Silence first, so that two blocks stand between input and output:
-      // without it the stream runs dry before every block.
-      const std::size_t ahead = pending - (pending < block ? pending : block);
-      WriteSilence(ahead < block ? block - ahead : 0);
-      needPrefill_ = false;
-    }
+  }
+
+  void MoveToServer() {
     std::size_t room = pa_stream_writable_size(stream_);
     if (room == static_cast<std::size_t>(-1)) return;
     room -= room % frameBytes_;
@@ -374,6 +512,21 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     }
   }
 
+  // The server's timing was refreshed: a backlog that is beyond the target
+  // even now goes at once (after a stall the first report can come late).
+  void RecheckBacklog() {
+    if (!Ready()) return;
+    const std::size_t block = source_->BlockBytes();
+    std::size_t held = 0;
+    if (block == 0 || fresh_ || variableRate_ == Steering::kSwitching || !ServerHeld(&held)) return;
+    const std::size_t pending = source_->Pending();
+    const std::size_t drop = pacer_.Excess(held + pending, pending, block);
+    if (drop > 0) {
+      source_->Skip(drop);
+      queuedAfterPump_ = source_->Pending();
+    }
+  }
+
   void WriteSilence(std::size_t bytes) {
     bytes -= bytes % frameBytes_;
     while (bytes > 0) {
@@ -391,12 +544,33 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     }
   }
 
-  static void OnWrite(pa_stream*, std::size_t, void* self) { static_cast<PulsePlayback*>(self)->Pump(); }
-  static void OnUnderflow(pa_stream*, void* self) { static_cast<PulsePlayback*>(self)->needPrefill_ = true; }
+  static void OnWrite(pa_stream*, std::size_t, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->Pump();
+  }
+  static void OnUnderflow(pa_stream*, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->serverDry_ = true;
+  }
+  static void OnDrained(pa_stream*, int, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->EndDraining();
+    playback->FinishSwitch();
+  }
+  static void OnLatencyUpdate(pa_stream*, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->RecheckBacklog();
+  }
   static void OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
     std::uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
-    static_cast<PulsePlayback*>(self)->Pump();
+    playback->Pump();
   }
 
   void ReportLost(const char* text) override { source_->Lost(text); }
@@ -408,7 +582,19 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   // Mainloop lock:
   pa_io_event* wake_ = nullptr;
   std::size_t sizedFor_ = 0;
-  bool needPrefill_ = true;
+  bool serverDry_ = true;            // no sound in the server (fresh, reset, or an underflow)
+  bool fresh_ = true;                // nothing written since the open or the last reset
+  std::size_t queuedAfterPump_ = 0;  // what the last Pump left queued: more means new blocks
+  std::uint32_t nominalRate_ = 44100;
+  static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // automatic reports come every 100 ms
+  std::uint32_t streamRate_ = 44100;  // the rate last asked of the server
+  PlaybackPacer pacer_;
+  pa_sample_spec spec_{};
+  // Rate steering: off until first wanted; switching while a variable-rate
+  // stream takes over; on; refused when the server would not give one.
+  enum class Steering { kOff, kSwitching, kOn, kRefused };
+  Steering variableRate_ = Steering::kOff;
+  pa_stream* draining_ = nullptr;    // the first stream, playing out
 };
 
 }  // namespace

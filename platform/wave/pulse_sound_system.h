@@ -11,19 +11,22 @@
 // once, from the loop thread, with pa_strerror's text ("The sound server went
 // away: Connection terminated").
 //
-// Buffering (server side), for a block of B bytes (the length of the headers
-// written):
+// Buffering, for a block of B bytes (the length of the headers written):
 //   record:   fragsize 4096 bytes, so recorded data arrives in small pieces and
 //             a header is returned as soon as it is full;
 //   playback: tlength 2 B with PA_STREAM_ADJUST_LATENCY, prebuf B, minreq and
 //             maxlength left to the server. Samples are pulled from the header
 //             queue only as far as the server asks (pa_stream_writable_size),
-//             so the rest waits in our queue where it can be dropped. One
-//             block of silence goes before the first block and again after an
-//             underrun; more than 2 B pending in our queue is a backlog (a
-//             stall upstream) and the oldest headers are returned unplayed
-//             until one block is left, so the latency comes back to about two
-//             blocks.
+//             so the rest waits in our queue where it can be dropped. Each
+//             time new blocks come, what is buffered (the server's own
+//             latency report, pa_stream_get_latency with timing updates, plus
+//             our queue) is paced against two blocks (PlaybackPacer): silence
+//             only when the server ran dry, a backlog beyond the target thrown
+//             away (the headers are returned marked WHDR_DROPPED, so the
+//             device tells the loss), and the stream's rate steered
+//             (PA_STREAM_VARIABLE_RATE, pa_stream_update_sample_rate) when the
+//             latency leaves its dead band, so that drifting clocks do not
+//             make it creep while agreeing ones are never resampled.
 // libpulse's headers stay in the .cpp: nothing above platform/ sees them.
 #pragma once
 

@@ -154,6 +154,12 @@ std::size_t ScriptedSoundSystem::DeliverPlayback(std::size_t maxSamples) {
   return state_->DeliverPlaybackLocked(maxSamples);
 }
 
+std::size_t ScriptedSoundSystem::DropPlayback(std::size_t maxSamples) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->playback == nullptr || state_->playbackLost) return 0;
+  return state_->playback->Skip(maxSamples * sizeof(std::int16_t)) / sizeof(std::int16_t);
+}
+
 void ScriptedSoundSystem::AdvanceFrames(std::size_t frames) {
   std::lock_guard lock(state_->mutex);
   state_->now += frames;

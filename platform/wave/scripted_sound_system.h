@@ -76,6 +76,10 @@ class ScriptedSoundSystem : public SoundSystem {
   // was written.
   std::size_t DeliverPlayback(std::size_t maxSamples = kAll);
 
+  // Throws away up to `maxSamples` written samples unplayed, as a backend
+  // does behind a backlog (PlaybackSource::Skip). Returns the samples dropped.
+  std::size_t DropPlayback(std::size_t maxSamples);
+
   // Manual clock in frames of the open format. Advancing delivers up to that
   // many frames of pushed capture samples and pulls that many frames of
   // playback, in that order.

@@ -62,10 +62,11 @@ class PlaybackSource {
   // Buffer length of the most recently written header (0 before the first):
   // the block size the backend sizes its buffering by.
   virtual std::size_t BlockBytes() = 0;
-  // Drops a backlog: returns the oldest headers unplayed (MM_WOM_DONE) while
-  // more than `keepBytes` are pending, whole headers only. Returns the bytes
-  // dropped.
-  virtual std::size_t DropBacklog(std::size_t keepBytes) = 0;
+  // Throws away up to `bytes` of the oldest written samples unplayed. A header
+  // that loses samples is marked WHDR_DROPPED: one cut whole is returned at
+  // once (MM_WOM_DONE), one cut in part when the rest has been taken. Returns
+  // the bytes thrown away.
+  virtual std::size_t Skip(std::size_t bytes) = 0;
   // As CaptureTarget::Lost.
   virtual void Lost(const char* reason) = 0;
 };

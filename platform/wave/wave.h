@@ -100,6 +100,10 @@ constexpr DWORD WHDR_PREPARED = 0x00000002;
 constexpr DWORD WHDR_BEGINLOOP = 0x00000004;
 constexpr DWORD WHDR_ENDLOOP = 0x00000008;
 constexpr DWORD WHDR_INQUEUE = 0x00000010;
+// This system's own: a playback header returned with samples that were never
+// played (thrown away behind a backlog the sound system could not play in
+// time). Set before MM_WOM_DONE is posted; cleared by the next waveOutWrite.
+constexpr DWORD WHDR_DROPPED = 0x00010000;
 
 MMRESULT waveInOpen(HWAVEIN* handle, UINT deviceId, const WAVEFORMATEX* format,
                     DWORD_PTR callback, DWORD_PTR instance, DWORD flags);

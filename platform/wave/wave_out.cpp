@@ -29,7 +29,7 @@ class WaveOutDevice : public PlaybackSource, public StreamSlot<PlaybackStream> {
     std::lock_guard lock(mutex_);
     // Setting WHDR_INQUEUE is the claim: a header queued anywhere is refused.
     if ((SetFlags(header, WHDR_INQUEUE) & WHDR_INQUEUE) != 0) return RecordResult(WAVERR_STILLPLAYING);
-    ClearFlags(header, WHDR_DONE);
+    ClearFlags(header, WHDR_DONE | WHDR_DROPPED);
     queue_.push(header);
     pending_ += header->dwBufferLength;
     blockBytes_ = header->dwBufferLength;
@@ -76,14 +76,23 @@ class WaveOutDevice : public PlaybackSource, public StreamSlot<PlaybackStream> {
     PostNotification(callbackThread_, MM_WOM_LOST, handle_, nullptr);
   }
 
-  std::size_t DropBacklog(std::size_t keepBytes) override {
+  std::size_t Skip(std::size_t bytes) override {
     std::lock_guard lock(mutex_);
-    std::size_t dropped = 0;
-    while (pending_ > keepBytes && !queue_.empty()) {
-      dropped += queue_.front()->dwBufferLength - offset_;
+    std::size_t skipped = 0;
+    while (skipped < bytes && !queue_.empty()) {
+      WAVEHDR* header = queue_.front();
+      const std::size_t left = header->dwBufferLength - offset_;
+      SetFlags(header, WHDR_DROPPED);
+      if (bytes - skipped < left) {
+        offset_ += bytes - skipped;
+        pending_ -= bytes - skipped;
+        skipped = bytes;
+        break;
+      }
+      skipped += left;
       ReturnFront();
     }
-    return dropped;
+    return skipped;
   }
 
  private:

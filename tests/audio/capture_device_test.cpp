@@ -128,7 +128,7 @@ TEST_F(CaptureDevice, RecordedBlocksReachThePlaybackDeviceInOrder) {
   EXPECT_EQ(labels.text(1021), "");
 }
 
-TEST_F(CaptureDevice, HaltAndRestartHandOnTheTwoReturnedBlocksFirst) {
+TEST_F(CaptureDevice, RestartPlaysNothingRecordedBeforeTheHalt) {
   Build();
   ASSERT_EQ(output->Open(), 1);
   ASSERT_EQ(input->Open(), 1);
@@ -140,7 +140,8 @@ TEST_F(CaptureDevice, HaltAndRestartHandOnTheTwoReturnedBlocksFirst) {
   sound->DeliverCapture();
   ASSERT_TRUE(WaitPlayed(kBlock));
 
-  // The engine's halt: block 1 comes back half filled, block 0 empty.
+  // The engine's halt: block 1 comes back half filled, block 0 empty; both
+  // notices wait in the halted worker's queue.
   ASSERT_EQ(input->Stop(), 1);
   ASSERT_EQ(input->Close(), 1);
   ASSERT_EQ(output->Close(), 1);
@@ -150,20 +151,13 @@ TEST_F(CaptureDevice, HaltAndRestartHandOnTheTwoReturnedBlocksFirst) {
   ASSERT_TRUE(WaitUntil([&] { return AllSlotsFree(); }));
   ASSERT_EQ(input->Open(), 1);
   ASSERT_EQ(input->Start(), 1);
-  ASSERT_TRUE(WaitPlayed(2 * kBlock));
-  const auto newRun = Ramp(-20000, kBlock);
+  const auto newRun = Ramp(-20000, 2 * kBlock);
   sound->PushCapture(newRun);
   sound->DeliverCapture();
-  ASSERT_TRUE(WaitPlayed(3 * kBlock));
-
-  // The partly filled block whole: its tail holds the block's older contents
-  // (zeros: it had never been filled before).
-  std::vector<std::int16_t> expected(half);
-  expected.resize(kBlock, 0);
-  // Then the block returned by the reset, still holding its first recording.
-  expected.insert(expected.end(), first.begin(), first.end());
-  expected.insert(expected.end(), newRun.begin(), newRun.end());
-  EXPECT_EQ(sound->Played(), expected);
+  ASSERT_TRUE(WaitPlayed(newRun.size()));
+  // Only the new recording, and both blocks keep circulating.
+  EXPECT_EQ(sound->Played(), newRun);
+  EXPECT_TRUE(WaitUntil([&] { return BothBlocksQueued(); }));
 }
 
 TEST_F(CaptureDevice, OpenOnAnOpenDeviceOpensNothing) {
@@ -223,6 +217,18 @@ TEST_F(CaptureDevice, RefusedStartShowsTheSoundSystemsText) {
   EXPECT_NE(boxes.boxes()[0].text.find("No such entity"), std::string::npos) << boxes.boxes()[0].text;
   EXPECT_EQ(boxes.boxes()[0].caption, "Marnivo: Multimedia IN System Error");
   EXPECT_EQ(SuspendCount(*input), 1u);
+
+  // The STOP that follows leaves the count alone, so the next START streams.
+  EXPECT_EQ(input->Stop(), 1);
+  EXPECT_EQ(SuspendCount(*input), 1u);
+  ASSERT_EQ(output->Open(), 1);
+  ASSERT_EQ(input->Start(), 1);
+  EXPECT_EQ(SuspendCount(*input), 0u);
+  const auto signal = Ramp(0, kBlock);
+  sound->PushCapture(signal);
+  sound->DeliverCapture();
+  ASSERT_TRUE(WaitPlayed(signal.size()));
+  EXPECT_EQ(sound->Played(), signal);
 }
 
 TEST_F(CaptureDevice, InEventExistsExactlyAsLongAsTheDevice) {

@@ -138,6 +138,39 @@ TEST_F(PlaybackDevice, WithAllSlotsBusyEveryBlockIsLostWithTheSlotNumber) {
   }
 }
 
+// Blocks the sound system throws away unplayed are told with their slot
+// number; blocks that were played are never told.
+struct DropCase {
+  const char* name;
+  int playedBlocks;       // played whole before the drop
+  int droppedSamples;     // thrown away next
+  const char* status;     // label 1021 afterwards
+};
+
+class PlaybackDrops : public PlaybackDevice, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(PlaybackDrops, OnlyBlocksThrownAwayAreToldAsLost) {
+  const DropCase& c = GetParam();
+  auto device = MakeDevice();
+  ASSERT_EQ(device->Open(), 1);
+  for (int b = 0; b < 4; ++b) device->SubmitBlock(Block(b).data());
+  ASSERT_EQ(sound->DeliverPlayback(static_cast<std::size_t>(c.playedBlocks) * kBlock),
+            static_cast<std::size_t>(c.playedBlocks) * kBlock);
+  EXPECT_EQ(sound->DropPlayback(static_cast<std::size_t>(c.droppedSamples)), static_cast<std::size_t>(c.droppedSamples));
+  sound->DeliverPlayback();  // the rest plays
+  ASSERT_TRUE(WaitUntil([&] { return AllSlotsFree(*device); }));
+  EXPECT_EQ(labels.text(1021), c.status);
+  EXPECT_EQ(sound->Played().size(), 4u * kBlock - static_cast<std::size_t>(c.droppedSamples));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaybackDrops,
+    testing::Values(DropCase{"nothing_dropped", 1, 0, ""},
+                    DropCase{"slot_one_dropped_whole", 1, kBlock, "LOST SYNCHRO IN BUFFER N\xB0 : 1 "},
+                    DropCase{"slots_zero_and_one_dropped", 0, 2 * kBlock, "LOST SYNCHRO IN BUFFER N\xB0 : 1 "},
+                    DropCase{"slot_two_cut_in_part", 2, kBlock / 2, "LOST SYNCHRO IN BUFFER N\xB0 : 2 "}),
+    [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PlaybackDevice, FirstBlockAfterConstructionAndAfterCloseGoesToSlotZero) {
   auto device = MakeDevice();
   ASSERT_EQ(device->Open(), 1);

@@ -1,0 +1,98 @@
+#include "platform/wave/playback_pacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+void PlaybackPacer::Restart(std::uint32_t nominalRate, std::size_t frameBytes) {
+  nominal_ = nominalRate;
+  rate_ = nominalRate;
+  frameBytes_ = frameBytes != 0 ? frameBytes : 1;
+  measured_ = false;
+  smoothed_ = 0;
+}
+
+std::size_t PlaybackPacer::Target(std::size_t blockBytes) const {
+  return Whole(2 * blockBytes + blockBytes / kMarginDivisor);
+}
+
+std::size_t PlaybackPacer::Frames(double seconds) const {
+  return static_cast<std::size_t>(seconds * nominal_) * frameBytes_;
+}
+
+std::size_t PlaybackPacer::Reference(std::size_t blockBytes) const {
+  const double bytes = static_cast<double>(Target(blockBytes)) +
+                       (measured_ ? smoothed_ : 0.0) * static_cast<double>(frameBytes_) * nominal_;
+  return bytes > 0 ? Whole(static_cast<std::size_t>(bytes)) : 0;
+}
+
+std::size_t PlaybackPacer::Excess(std::size_t buffered, std::size_t queued, std::size_t blockBytes) const {
+  const std::size_t reference = Reference(blockBytes);
+  if (buffered <= reference + Frames(kDropToleranceSeconds)) return 0;
+  return Whole(std::min(buffered - reference, queued));
+}
+
+PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t queued, std::size_t blockBytes,
+                                             bool serverDry, bool fresh, double now) {
+  Step step;
+  if (!fresh) {
+    // The server's last report is older than a stall may be: only a dry
+    // server is filled; the rest waits for the next report.
+    const std::size_t reference = Reference(blockBytes);
+    if (serverDry && buffered < reference) step.silence = Whole(reference - buffered);
+    step.rate = rate_;
+    return step;
+  }
+  // Silence and drops bring the latency back to where it stood (the target
+  // at first), so that a stall leaves it as it was before.
+  const std::size_t reference = Reference(blockBytes);
+  // Silence only where sound is missing already: the server ran dry, or it
+  // played a stall's worth at once when it woke (more than the tolerance
+  // short, which steady playing never is).
+  const std::size_t shortfall = Frames(kFillShortfallSeconds);
+  if ((serverDry && buffered < reference) || (queued > 0 && buffered + shortfall < reference)) {
+    step.silence = Whole(reference - buffered);
+  } else {
+    step.drop = Excess(buffered, queued, blockBytes);
+  }
+  const std::size_t after = buffered + step.silence - step.drop;
+  const double error = (static_cast<double>(after) - static_cast<double>(Target(blockBytes))) /
+                       (static_cast<double>(frameBytes_) * nominal_);
+  if (!measured_) {
+    smoothed_ = error;
+    measured_ = true;
+    anchored_ = false;
+    since_ = now;
+  } else if (step.silence == 0 && step.drop == 0) {
+    const double dt = std::max(0.0, now - last_);
+    smoothed_ += (error - smoothed_) * (1.0 - std::exp(-dt / kSmoothingSeconds));
+  } else {
+    // After a jump the server's reports settle again before the rate is
+    // steered anew.
+    anchored_ = false;
+    since_ = now;
+  }
+  last_ = now;
+
+  // The latency the rate holds is the one reached once the stream has
+  // settled (the server sizes its own buffering in the first seconds).
+  if (!anchored_ && now - since_ >= kSettleSeconds) {
+    anchor_ = smoothed_;
+    anchored_ = true;
+  }
+  const double off = anchored_ ? smoothed_ - anchor_ : 0.0;
+  // The dead band is at most a quarter of a block, so that small blocks
+  // never run dry inside it.
+  const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
+  const double band = std::min(kDeadBandSeconds, blockSeconds / 4);
+  double beyond = 0;
+  if (off > band) beyond = off - band;
+  if (off < -band) beyond = off + band;
+  const double change = std::clamp(beyond / kSteerSeconds, -kMaxRateChange, kMaxRateChange);
+  rate_ = static_cast<std::uint32_t>(std::lround(nominal_ * (1.0 + change)));
+  step.rate = rate_;
+  return step;
+}
+
+}  // namespace platform

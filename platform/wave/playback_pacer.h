@@ -1,0 +1,96 @@
+// PlaybackPacer: keeps the sound buffered ahead of a playback stream at its
+// target of two blocks, and follows the clock difference between capture and
+// playback by steering the playback stream's rate.
+//
+// The backend calls OnArrival each time new blocks have been written, with
+// what is buffered at that moment: what the server still holds (its own
+// latency report) plus what waits in our queue. The answer says
+//   silence  bytes of silence to write first: only when the server ran dry
+//            (an underflow, a fresh or reset stream) or is far short (it
+//            played a stall's worth at once when it woke),
+//            up to where the latency stood (the target on a fresh stream);
+//   drop     bytes to throw away from the oldest queued samples: what is
+//            buffered beyond where the latency stood plus a tolerance (a
+//            stall upstream piled blocks up), back to where it stood;
+//   rate     the playback stream's sample rate: the nominal rate while the
+//            smoothed latency stays within a dead band of where it settled
+//            (kSettleSeconds after the start; agreeing clocks are never
+//            resampled), and beyond it slightly above or below, in proportion
+//            to the excess, so that the latency stops creeping.
+// Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
+// used by one thread at a time (the backend's loop thread).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+class PlaybackPacer {
+ public:
+  // Dead band (at most a quarter of a block) and reaction of the rate
+  // steering, and the tolerance of the drop, in seconds; the largest rate
+  // change, relative.
+  static constexpr double kDeadBandSeconds = 0.020;
+  static constexpr double kSteerSeconds = 4.0;      // an excess e gives e / 4 s of rate
+  static constexpr double kSmoothingSeconds = 2.0;  // of the latency the rate follows
+  static constexpr double kDropToleranceSeconds = 0.030;
+  // A server that still plays is filled only when it is this far short: what
+  // it plays at once when it wakes from a stall, never the unevenness of its
+  // reports.
+  static constexpr double kFillShortfallSeconds = 0.060;
+  static constexpr double kMaxRateChange = 0.005;
+  // The rate is steered this long after the start (and after each drop or
+  // fill), around the latency reached then; before, it is the nominal one.
+  static constexpr double kSettleSeconds = 10.0;
+  // The target: two blocks and a fifth. The server reads ahead of what it
+  // plays (a null sink by up to about a block); the fifth keeps the stream
+  // from running dry just before a block comes.
+  static constexpr std::size_t kMarginDivisor = 5;
+
+  struct Step {
+    std::size_t silence = 0;  // bytes, whole frames
+    std::size_t drop = 0;     // bytes, whole frames
+    std::uint32_t rate = 0;   // frames per second for the stream
+  };
+
+  // A fresh stream (or a new block size): nominal rate, nothing measured.
+  void Restart(std::uint32_t nominalRate, std::size_t frameBytes);
+
+  // New blocks were written. `buffered`: bytes the server holds plus bytes
+  // queued (the new ones included); `queued`: bytes queued, the most that can
+  // be dropped; `serverDry`: the server ran out of sound since the last call
+  // (or never had any); `fresh`: the server's report is recent (an old one
+  // may predate a stall: then nothing is dropped, measured or steered);
+  // `now`: seconds on a steady clock.
+  Step OnArrival(std::size_t buffered, std::size_t queued, std::size_t blockBytes, bool serverDry, bool fresh,
+                 double now);
+
+  // Between arrivals (the server's latency report was refreshed): bytes to
+  // drop when what is buffered is beyond the target plus the tolerance even
+  // now, else 0. Never silence, never a rate change.
+  std::size_t Excess(std::size_t buffered, std::size_t queued, std::size_t blockBytes) const;
+
+  std::uint32_t rate() const { return rate_; }
+  // The smoothed distance from the target, seconds (positive: too much).
+  double smoothedError() const { return smoothed_; }
+
+ private:
+  std::size_t Target(std::size_t blockBytes) const;
+  // Where the latency stands: the target plus the smoothed distance from it.
+  std::size_t Reference(std::size_t blockBytes) const;
+  std::size_t Frames(double seconds) const;
+  std::size_t Whole(std::size_t bytes) const { return bytes - bytes % frameBytes_; }
+
+  std::uint32_t nominal_ = 44100;
+  std::uint32_t rate_ = 44100;
+  std::size_t frameBytes_ = 4;
+  bool measured_ = false;
+  double last_ = 0;      // time of the last arrival
+  double smoothed_ = 0;  // seconds
+  bool anchored_ = false;
+  double anchor_ = 0;    // smoothed_ once settled: the latency the rate holds
+  double since_ = 0;     // time of the first arrival, or of the last jump
+};
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+// PlaybackPacer against a model of a sound server whose playback clock runs
+// faster or slower than the capture clock, and that stalls: blocks come every
+// block's time on the capture clock; the server plays at its own clock, scaled
+// by the rate the pacer asks, holds up to two blocks and leaves the rest in
+// our queue. Deterministic: simulated time only.
+#include "platform/wave/playback_pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using platform::PlaybackPacer;
+
+constexpr double kRate = 44100;
+constexpr std::size_t kFrame = 4;
+
+struct Model {
+  double blockFrames;
+  double drift;            // playback clock relative to capture: +0.001 plays 0.1 % faster
+  PlaybackPacer pacer;
+  double server = 0;       // frames the server holds
+  double queued = 0;       // frames in our queue
+  double now = 0;          // seconds
+  bool dry = true;
+  std::size_t dropped = 0, silence = 0, rateChanges = 0;
+  std::uint32_t lastRate = 44100;
+
+  explicit Model(int blockSamples, double d) : blockFrames(blockSamples / 2.0), drift(d) {
+    pacer.Restart(44100, kFrame);
+  }
+
+  // The server plays for `seconds` (nothing while stalled), pulling from our
+  // queue up to its two blocks.
+  void Play(double seconds, bool stalled) {
+    if (!stalled) {
+      server -= seconds * kRate * (1.0 + drift) * pacer.rate() / kRate;
+      if (server < 0) {
+        server = 0;
+        dry = true;
+      }
+    }
+    const double room = std::max(0.0, 2 * blockFrames - server);
+    const double moved = std::min(room, queued);
+    server += moved;
+    queued -= moved;
+  }
+
+  // One block arrives; returns the latency (seconds) right after pacing.
+  double Arrive() {
+    queued += blockFrames;
+    const auto bytes = [](double frames) { return static_cast<std::size_t>(std::llround(frames)) * kFrame; };
+    const PlaybackPacer::Step step =
+        pacer.OnArrival(bytes(server + queued), bytes(queued), bytes(blockFrames), dry, true, now);
+    queued -= static_cast<double>(step.drop / kFrame);
+    server += static_cast<double>(step.silence / kFrame);
+    dropped += step.drop;
+    silence += step.silence;
+    dry = false;
+    if (step.rate != lastRate) ++rateChanges;
+    lastRate = step.rate;
+    Play(0, false);
+    return (server + queued) / kRate;
+  }
+
+  // Runs `seconds` of blocks, the server stalled during [stallFrom, stallFrom + stall).
+  double Run(double seconds, double stallFrom = -1, double stall = 0) {
+    const double period = blockFrames / kRate;
+    double latency = 0;
+    while (now < seconds) {
+      const double next = now + period;
+      const bool stalled = stallFrom >= 0 && now >= stallFrom && now < stallFrom + stall;
+      Play(period, stalled);
+      now = next;
+      if (stalled) {
+        queued += blockFrames;  // capture keeps recording into our queue meanwhile
+      } else {
+        latency = Arrive();
+      }
+    }
+    return latency;
+  }
+};
+
+struct DriftCase {
+  const char* name;
+  int blockSamples;
+  double drift;
+};
+
+class PacerDrift : public testing::TestWithParam<DriftCase> {};
+
+// Thirty minutes with the clocks apart: the latency holds within 25 ms of its
+// value a minute after the start, and nothing is dropped or filled.
+TEST_P(PacerDrift, LatencyHoldsWithoutDropsOverHalfAnHour) {
+  const DriftCase& c = GetParam();
+  Model model(c.blockSamples, c.drift);
+  const double atOneMinute = model.Run(60);
+  const std::size_t silenceAtStart = model.silence;
+  double worst = 0;
+  char minutes[128] = {};
+  std::size_t used = 0;
+  for (int minute = 2; minute <= 30; ++minute) {
+    const double latency = model.Run(60.0 * minute);
+    worst = std::max(worst, std::abs(latency - atOneMinute));
+    if (minute % 5 == 0 && used < sizeof minutes) {
+      used += static_cast<std::size_t>(
+          std::snprintf(minutes + used, sizeof minutes - used, " %.0f", latency * 1000));
+    }
+  }
+  std::printf("[ pacer    ] %s: %.1f ms at 1 min, every 5 min:%s ms; worst %.1f ms off, rate %u Hz\n", c.name,
+              atOneMinute * 1000, minutes, worst * 1000, model.pacer.rate());
+  EXPECT_LT(worst, 0.025);
+  EXPECT_EQ(model.dropped, 0u);
+  EXPECT_EQ(model.silence, silenceAtStart);
+  if (c.drift == 0) {
+    EXPECT_EQ(model.rateChanges, 0u) << "agreeing clocks were resampled";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacerDrift,
+    testing::Values(DriftCase{"faster_2048", 2048, 0.001}, DriftCase{"slower_2048", 2048, -0.001},
+                    DriftCase{"faster_16384", 16384, 0.001}, DriftCase{"slower_16384", 16384, -0.001},
+                    DriftCase{"faster_65536", 65536, 0.001}, DriftCase{"slower_65536", 65536, -0.001},
+                    DriftCase{"agreeing_16384", 16384, 0.0}),
+    [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+
+struct StallCase {
+  const char* name;
+  int blockSamples;
+  double stallSeconds;
+};
+
+class PacerStall : public testing::TestWithParam<StallCase> {};
+
+// A stall piles blocks up in our queue: the backlog is thrown away and the
+// latency comes back to where it was before the stall.
+TEST_P(PacerStall, LatencyComesBackAfterTheStall) {
+  const StallCase& c = GetParam();
+  Model model(c.blockSamples, 0.0);
+  const double before = model.Run(20);
+  const double after = model.Run(40, 20, c.stallSeconds);
+  EXPECT_NEAR(after, before, 0.025) << c.name;
+  EXPECT_GT(model.dropped, 0u);
+  EXPECT_LE(after * 2 * kRate / c.blockSamples, 2.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacerStall,
+    testing::Values(StallCase{"half_second_2048", 2048, 0.5}, StallCase{"one_second_16384", 16384, 1.0},
+                    StallCase{"three_seconds_16384", 16384, 3.0}, StallCase{"three_seconds_65536", 65536, 3.0}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
