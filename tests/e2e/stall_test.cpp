@@ -126,7 +126,9 @@ TEST(Stall, DelayComesBackAfterEachStall) {
         // in large pieces at the largest block. PipeWire's pulse server does
         // not always report what it played at once when it woke, so there the
         // bound is half a block (the old rule left anything up to a block).
-        const double bound = pipewire ? 0.5 * block : std::max(0.040, 0.075 * block);
+        // Both have the same 40 ms floor: at 2048 samples a block is 23 ms,
+        // less than PipeWire's own scheduling steps.
+        const double bound = std::max(0.040, (pipewire ? 0.5 : 0.075) * block);
         EXPECT_NEAR(after, before, bound) << size.samples << " after " << stall << " s";
         before = after;
       }
