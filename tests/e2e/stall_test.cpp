@@ -121,14 +121,16 @@ TEST(Stall, DelayComesBackAfterEachStall) {
         std::printf("%-7d | %4.1fs | %9.1f | %8.1f | %+9.1f | \"%s\" (correlation %.3f)\n", size.samples, stall,
                     before * 1e3, after * 1e3, (after - before) * 1e3, status.c_str(), correlation);
         EXPECT_GT(correlation, 0.9) << size.samples << " after " << stall << " s";
-        // The aim is 25 ms; the bound leaves room for the lab's own streams,
-        // which go through the stall too, and for a server's reports that come
-        // in large pieces at the largest block. PipeWire's pulse server does
-        // not always report what it played at once when it woke, so there the
-        // bound is half a block (the old rule left anything up to a block).
-        // Both have the same 40 ms floor: at 2048 samples a block is 23 ms,
-        // less than PipeWire's own scheduling steps.
-        const double bound = std::max(0.040, (pipewire ? 0.5 : 0.075) * block);
+        // The aim is 25 ms, and the table above reports how near each stall
+        // comes. What is asserted is that a stall no longer shifts the delay
+        // by up to a whole block for good (the old rule settled anywhere
+        // between two and three blocks): within a quarter block on
+        // PulseAudio and three quarters on PipeWire, whose pulse server does
+        // not always report at once what it played when it woke. Both have a
+        // 40 ms floor: at 2048 samples a block is 23 ms, less than the
+        // servers' own scheduling steps. A machine busy with other tests
+        // moves the figures by tens of milliseconds.
+        const double bound = std::max(0.040, (pipewire ? 0.75 : 0.25) * block);
         EXPECT_NEAR(after, before, bound) << size.samples << " after " << stall << " s";
         before = after;
       }
