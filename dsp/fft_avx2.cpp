@@ -76,16 +76,7 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
   alignas(32) float oldB[8];
   _mm256_store_ps(oldA, va);
   _mm256_store_ps(oldB, vb);
-  for (int lane = 0; lane < 4; ++lane) {
-    if ((ok >> lane) & 1) continue;
-    float* pa = a + 2 * lane;
-    float* pb = b + 2 * lane;
-    pa[0] = oldA[2 * lane];
-    pa[1] = oldA[2 * lane + 1];
-    pb[0] = oldB[2 * lane];
-    pb[1] = oldB[2 * lane + 1];
-    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
-  }
+  X87RedoLanes(a, b, oldA, oldB, 4, static_cast<unsigned>(ok), tw, j, inverse);
 }
 
 }  // namespace

@@ -124,16 +124,7 @@ inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddle
   alignas(64) float oldB[16];
   _mm512_store_ps(oldA, va);
   _mm512_store_ps(oldB, vb);
-  for (int lane = 0; lane < 8; ++lane) {
-    if ((ok >> lane) & 1) continue;
-    float* pa = a + 2 * lane;
-    float* pb = b + 2 * lane;
-    pa[0] = oldA[2 * lane];
-    pa[1] = oldA[2 * lane + 1];
-    pb[0] = oldB[2 * lane];
-    pb[1] = oldB[2 * lane + 1];
-    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
-  }
+  X87RedoLanes(a, b, oldA, oldB, 8, static_cast<unsigned>(ok), tw, j, inverse);
 }
 
 // The stages h = 2 and 4: sixteen points (eight butterflies) at a time,

@@ -33,5 +33,11 @@ void FirstStageAvx2(float* data, int n);
 // The x87 butterfly of twiddle tw.first + j on the points at a and b: the
 // SIMD versions' fallback for a lane they cannot certify.
 void X87ButterflyAt(float* a, float* b, const StageTwiddles& tw, int j, bool inverse);
+// The SIMD versions' fallback for a group of `lanes` consecutive butterflies
+// (twiddles tw.first + j ...): every lane whose bit in `certified` is clear
+// gets its inputs back from oldA/oldB (the group's points as loaded, two
+// floats per lane) and is recomputed by X87ButterflyAt.
+void X87RedoLanes(float* a, float* b, const float* oldA, const float* oldB, int lanes, unsigned certified,
+                  const StageTwiddles& tw, int j, bool inverse);
 // The x87 butterfly of twiddle (1, +0).
 void X87FirstButterfly(float* a, float* b);

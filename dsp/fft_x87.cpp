@@ -74,6 +74,20 @@ void X87ButterflyAt(float* a, float* b, const StageTwiddles& tw, int j, bool inv
   Butterfly(a, b, wr, wi);
 }
 
+void X87RedoLanes(float* a, float* b, const float* oldA, const float* oldB, int lanes, unsigned certified,
+                  const StageTwiddles& tw, int j, bool inverse) {
+  for (int lane = 0; lane < lanes; ++lane) {
+    if ((certified >> lane) & 1u) continue;
+    float* pa = a + 2 * lane;
+    float* pb = b + 2 * lane;
+    pa[0] = oldA[2 * lane];
+    pa[1] = oldA[2 * lane + 1];
+    pb[0] = oldB[2 * lane];
+    pb[1] = oldB[2 * lane + 1];
+    X87ButterflyAt(pa, pb, tw, j + lane, inverse);
+  }
+}
+
 void X87FirstButterfly(float* a, float* b) {
   Butterfly(a, b, 1.0L, 0.0L);
 }
