@@ -100,6 +100,7 @@ TEST(Stall, DelayComesBackAfterEachStall) {
       const double settle = 4 * block + 1.0;
       double correlation = 0;
       double before = DelayNow(lab, settle, &correlation);
+      std::fprintf(stderr, "MEASURED %.3f %.1f\n", std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), before*1e3);
       std::printf("%-7d | START | %9.1f |          |           | %.2f blocks (correlation %.3f)\n", size.samples,
                   before * 1e3, before / block, correlation);
       // The aim is 2.25 blocks; the server's own quantum (PipeWire's is
@@ -113,11 +114,13 @@ TEST(Stall, DelayComesBackAfterEachStall) {
       // the server adds while it sizes its buffering, and that is told.)
       std::printf("%-7d | START status \"%s\"\n", size.samples, driver.Status().c_str());
       for (double stall : stalls) {
+        std::fprintf(stderr, "STALL %.3f %g\n", std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), stall);
         Signal(server, SIGSTOP);
         std::this_thread::sleep_for(std::chrono::duration<double>(stall));
         Signal(server, SIGCONT);
         const double after = DelayNow(lab, settle, &correlation);
         const std::string status = driver.Status();
+        std::fprintf(stderr, "MEASURED %.3f %.1f\n", std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), after*1e3);
         std::printf("%-7d | %4.1fs | %9.1f | %8.1f | %+9.1f | \"%s\" (correlation %.3f)\n", size.samples, stall,
                     before * 1e3, after * 1e3, (after - before) * 1e3, status.c_str(), correlation);
         EXPECT_GT(correlation, 0.9) << size.samples << " after " << stall << " s";
