@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -416,7 +415,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   }
 
   // Loop thread, lock held: when new blocks have come, asks the server for
-  // its timing and paces what is buffered once the answer is in (OnTiming);
+  // its timing and paces what is buffered once the answer is in (Paced);
   // otherwise moves what the server has room for from the header queue into
   // the stream. No allocation of ours, no wait.
   void Pump() {
@@ -513,13 +512,6 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     // next report (RecheckBacklog).
     const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_, fresh,
                                                       static_cast<double>(pa_rtclock_now()) / 1e6);
-    if (std::getenv("MARNIVO_PACE_TRACE")) {
-      const pa_timing_info* t = pa_stream_get_timing_info(stream_);
-      std::fprintf(stderr, "PACE %.3f blk=%zu held=%zu pend=%zu dry=%d fresh=%d w-r=%lld sink=%llu age=%llu play=%d drop=%zu sil=%zu rate=%u err=%.1f\n",
-        static_cast<double>(pa_rtclock_now()) / 1e6, block, held, pending, serverDry_, fresh,
-        t ? static_cast<long long>(t->write_index - t->read_index) : -1LL, t ? static_cast<unsigned long long>(t->sink_usec) : 0ULL,
-        t ? static_cast<unsigned long long>(pa_timeval_age(&t->timestamp)) : 0ULL, t ? t->playing : -1, step.drop, step.silence, step.rate, pacer_.smoothedError()*1e3);
-    }
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
     if (step.silence > 0) WriteSilence(step.silence);
@@ -573,7 +565,6 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     const std::size_t pending = source_->Pending();
     const std::size_t drop = pacer_.Excess(held + pending, pending, block);
     if (drop > 0) {
-      if (std::getenv("MARNIVO_PACE_TRACE")) std::fprintf(stderr, "RECHECK %.3f drop=%zu held=%zu pend=%zu\n", static_cast<double>(pa_rtclock_now()) / 1e6, drop, held, pending);
       source_->Skip(drop);
       queuedAfterPump_ = source_->Pending();
     }
@@ -610,7 +601,6 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     auto* playback = static_cast<PulsePlayback*>(self);
     LoopCallbackScope scope(playback->loop_);
     playback->serverDry_ = true;
-    if (std::getenv("MARNIVO_PACE_TRACE")) std::fprintf(stderr, "UNDERFLOW %.3f\n", static_cast<double>(pa_rtclock_now()) / 1e6);
   }
   static void OnDrained(pa_stream*, int, void* self) {
     auto* playback = static_cast<PulsePlayback*>(self);
@@ -644,7 +634,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   bool fresh_ = true;                // nothing written since the open or the last reset
   std::size_t queuedAfterPump_ = 0;  // what the last Pump left queued: more means new blocks
   std::uint32_t nominalRate_ = 44100;
-  static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // automatic reports come every 100 ms
+  static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // each arrival asks for one
   std::uint32_t streamRate_ = 44100;  // the rate last asked of the server
   PlaybackPacer pacer_;
   pa_sample_spec spec_{};
