@@ -25,9 +25,9 @@
 //        else xh and C1 are multiples of 2^-53 and |r1| <= 0.7915 +
 //        |k| |pi/2 - C1| (6.13e-17) < 0.7929 < 1, so r1 fits 53 bits.
 //   a  = fl(r1 - k C2) (one FMA), C2 = RN(pi/2 - C1), |pi/2 - C1 - C2| <
-//        1.5e-33: |a| < 1, error <= 2^-54.
+//        1.7e-33: |a| < 1, error <= 2^-54.
 //   r^ = fl(a + xl): |r^| < 0.7915 + 2^-9 + 2^-53 < 0.795, error <= 2^-54.
-//   With r = x - k pi/2 (exact real): |r^ - r| <= 2^-53 + 2^44.35 * 1.5e-33
+//   With r = x - k pi/2 (exact real): |r^ - r| <= 2^-53 + 2^44.35 * 1.7e-33
 //        <= 1.0004u, and sin x = sin r, cos r, -sin r, -cos r for
 //        k mod 4 = 0, 1, 2, 3 (taken from the low bits of k + 1.5 * 2^52,
 //        exact for |k| < 2^51).
