@@ -103,7 +103,7 @@ const char* Name(Samples kind) {
 
 // Start phases: program start, minutes, days, decades into playing, the
 // edge of the fast range, beyond it, and phases nobody should ever set.
-const double kPhases[] = {0.0,   -0.0,   1e5,    1e9,     1e12,   -1e12, 0x1p45 - 40000.0, 0x1p45 + 1.0,
+const double kPhases[] = {0.0,   -0.0,   1e5,    1e9,     1e12,   -1e12, 0x1p45 - 2000.0, 0x1p45 + 1.0,
                           3e14,  1e300, std::numeric_limits<double>::infinity(),
                           std::numeric_limits<double>::quiet_NaN(), 4.9e-324};
 
