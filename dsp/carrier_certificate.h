@@ -15,7 +15,8 @@
 // xl = x - xh. Both exact doubles: x - xh is a multiple of x's ulp 2^(e-63)
 // below 2^(e-53) in magnitude (at most 11 bits), and x, a rounding of a
 // multiple of 2^-1074, is one itself. Fast lanes need |xh| < 2^45, so
-// |x| < 2^45 and |xl| <= 2^-9; any other lane (NaN, inf, large) uses sinl.
+// |x| < 2^45 and |xl| <= 2^-9; any other lane (NaN, inf, large) gets
+// s = NaN, which certifies nothing, and uses sinl.
 //
 // Reduction (double, FMA, round to nearest):
 //   k  = roundeven(fl(xh * R)), R = RN(2/pi), |R - 2/pi| <= 6.2e-17 (2/pi):
