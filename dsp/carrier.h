@@ -15,7 +15,8 @@
 
 #include "dsp/simd_path.h"
 
-// Sets ScopedFpState and runs the given path (no better than ActiveSimdPath()).
+// Sets ScopedFpState and runs the given path, or ActiveSimdPath() where the
+// given one is better than the CPU has.
 int ModulateByCarrier(SimdPath path, float* buffer, int frames, long double phase);
 
 // The plain loop over frames [first, end): sinl per frame.

@@ -7,6 +7,8 @@ double CarrierPhase = 0.0;
 
 int ModulateByCarrier(SimdPath path, float* buffer, int frames, long double phase) {
   const ScopedFpState fp;
+  // A path the CPU lacks would fault: the best it has instead.
+  if (static_cast<int>(path) > static_cast<int>(ActiveSimdPath())) path = ActiveSimdPath();
   switch (path) {
     case SimdPath::Avx512: return CarrierFramesAvx512(buffer, phase, frames);
     case SimdPath::Avx2: return CarrierFramesAvx2(buffer, phase, frames);
