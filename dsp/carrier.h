@@ -25,6 +25,9 @@ int CarrierFramesPlain(float* buffer, long double phase, int first, int end);
 // doubles (hi = the argument rounded to double).
 void CarrierArguments(long double phase, int first, int n, double* hi, double* lo);
 
+// The certified carrier without SIMD: the reduction on the x87 unit, the
+// sine and the certificate in scalar double.
+int CarrierFramesScalar(float* buffer, long double phase, int frames);
 int CarrierFramesAvx2(float* buffer, long double phase, int frames);
 int CarrierFramesAvx512(float* buffer, long double phase, int frames);
 

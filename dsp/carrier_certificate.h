@@ -1,5 +1,6 @@
 // Why the double-precision carrier of carrier_avx2.cpp / carrier_avx512.cpp
-// gives RingModulate's floats bit for bit, and the constants it uses.
+// (and its scalar form in carrier_x87.cpp) gives RingModulate's floats bit
+// for bit, and the constants it uses.
 //
 // u = 2^-53 (double), w = 2^-64 (x87). The reference for frame t: the x87
 // argument x = phase + (long double)t * CarrierStep (64-bit significand),
@@ -49,6 +50,27 @@
 // So |s - sin x| <= es with es = 1.0004u + 2.048u + 0.0011u + 40 * 2^-1075
 // < 3.05u; the certificate uses es = 4u = 2^-51.
 //
+// The scalar version (carrier_x87.cpp, no FMA): reduction on the x87 unit,
+// 64-bit significands, w = 2^-64, the limit |x| < 2^45 on x itself.
+//   k  = (fl(x T) + 1.5 * 2^63) - 1.5 * 2^63, T = RN64(2/pi): the sum
+//        lies in [2^63, 2^64), where the spacing is 1, so k is fl(x T)
+//        rounded to an integer, exactly; |x - k pi/2| < 0.7855, |k| < 2^44.35.
+//   P1, P2, P3: pi/2 to multiples of 2^-18, 2^-37, 2^-56 (19, 14, 16 bits;
+//        |pi/2 - P1| < 2^-19, |pi/2 - P1 - P2| < 2^-38, and the rest P4 =
+//        RN64(pi/2 - P1 - P2 - P3) < 2^-57, |pi/2 - P1 - ... - P4| < 1.1e-37).
+//        Each k Pi (i <= 3) has at most 45 + 19 bits: exact. Each of
+//        r1 = x - k P1, r2 = r1 - k P2, r3 = r2 - k P3 is exact: a multiple
+//        of g = min(ulp(x), 2^-18 / 2^-37 / 2^-56), below 2^25.4 / 2^7.1 /
+//        0.8 in magnitude, and below 2^(E+1) when g = ulp(x) = 2^(E-63)
+//        (|x| >= 2^E; k = 0 when |x| < 0.5): so within 64 bits at g.
+//   r  = fl(r3 - fl(k P4)): error <= 2^-76 + 2^-65; neglected |k| 1.1e-37.
+//   r^ = RN53(r): |r^ - r| <= 2^-54 + 2^-64.9 <= 0.501u, |r^| < 0.8.
+//   k mod 4: the low bits of RN53(k) + 1.5 * 2^52 (exact).
+//   Polynomials as above without FMA (h_j = fl(fl(h_{j+1} z^) + c_j), then
+//   s = fl(r^ + fl(fl(r^ z^) h_0)), c = fl(1 + fl(z^ h_0))): E(P) <= 0.361u,
+//   E(W) <= 1.138u; sin error <= 1.169u, cos <= 2.404u; so es < 2.91u plus
+//   the underflow terms, and the certificate below holds with es = 4u.
+//
 // Certificate per sample b (float, exact in double), p = fl(s b):
 //   |Y - p| <= |Y - S b| + |S - sin x||b| + |sin x - s||b| + |s b - p|
 //         <= |b| (w (1+es)(1+eS) + eS (1+es) + es + u (1+es)) < 0.641 * 2^-50 |b|,
@@ -65,8 +87,9 @@
 //
 // Floating-point state: ScopedFpState's (x87 64-bit precision, round to
 // nearest; MXCSR round to nearest, no FTZ/DAZ). The compiler: these files are
-// built with -ffp-contract=off, every double operation is an intrinsic in the
-// order above, and -ffast-math is refused (fft_certificate.h).
+// built with -ffp-contract=off, every double operation is an intrinsic (or,
+// in the scalar form, a plain operation) in the order above, and -ffast-math
+// is refused (fft_certificate.h).
 #pragma once
 
 #include "dsp/fft_certificate.h"

@@ -140,12 +140,10 @@ TEST(CarrierBoundary, EveryPathGivesThePlainBitsWhereTheCertificateCannotDecide)
     }
     // The first frames were chosen to be undecidable: most must have gone to
     // sinl (and few of the others).
-    if (path != SimdPath::X87) {
-      std::printf("[ carrier  ] %s: %d sinl frames in %zu blocks led by a frame near a boundary\n",
-                  SimdPathName(path), sinlFrames, frames.size());
-      EXPECT_GT(sinlFrames, static_cast<int>(frames.size()) / 2) << SimdPathName(path);
-      EXPECT_LT(sinlFrames, static_cast<int>(frames.size()) * 2) << SimdPathName(path);
-    }
+    std::printf("[ carrier  ] %s: %d sinl frames in %zu blocks led by a frame near a boundary\n",
+                SimdPathName(path), sinlFrames, frames.size());
+    EXPECT_GT(sinlFrames, static_cast<int>(frames.size()) / 2) << SimdPathName(path);
+    EXPECT_LT(sinlFrames, static_cast<int>(frames.size()) * 2) << SimdPathName(path);
   }
 }
 

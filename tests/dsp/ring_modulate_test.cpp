@@ -150,15 +150,13 @@ TEST(RingModulate, LongRunsMatchThePlainLoopAndRarelyNeedSinl) {
                                            << FirstDifference(expected, got);
       ASSERT_EQ(0, std::memcmp(&oraclePhase, &CarrierPhase, sizeof(double))) << "phase " << before;
       for (const SimdPath path : PathsOfThisCpu()) {
-        if (path == SimdPath::X87) continue;
-        std::vector<float> again = input;
+          std::vector<float> again = input;
         fallbacks[static_cast<int>(path)] += ModulateByCarrier(path, again.data(), count / 2, before);
         ASSERT_TRUE(SameBits(expected, again)) << SimdPathName(path) << " phase " << before;
       }
     }
     const long frames = static_cast<long>(blocks) * count / 2;
     for (const SimdPath path : PathsOfThisCpu()) {
-      if (path == SimdPath::X87) continue;
       const long n = fallbacks[static_cast<int>(path)];
       std::printf("[ carrier  ] %s, phase %g: %ld of %ld frames by sinl (%.2g)\n", SimdPathName(path), start, n,
                   frames, static_cast<double>(n) / static_cast<double>(frames));
