@@ -25,9 +25,14 @@ int CarrierFramesPlain(float* buffer, long double phase, int first, int end);
 // doubles (hi = the argument rounded to double).
 void CarrierArguments(long double phase, int first, int n, double* hi, double* lo);
 
-// The certified carrier without SIMD: the reduction on the x87 unit, the
-// sine and the certificate in scalar double.
-int CarrierFramesScalar(float* buffer, long double phase, int frames);
+// The reduced argument r (a double, NaN outside the fast range) and
+// k + 1.5 * 2^52 (k mod 4 in its low bits) of frames first .. first + n - 1,
+// reduced on the x87 unit (carrier_certificate.h, scalar form).
+void CarrierReduced(long double phase, int first, int n, double* r, double* quadrant);
+
+// The certified carrier without AVX: CarrierReduced, then the sine and the
+// certificate two frames at a time in SSE2 double.
+int CarrierFramesSse2(float* buffer, long double phase, int frames);
 int CarrierFramesAvx2(float* buffer, long double phase, int frames);
 int CarrierFramesAvx512(float* buffer, long double phase, int frames);
 

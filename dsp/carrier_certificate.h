@@ -1,5 +1,5 @@
 // Why the double-precision carrier of carrier_avx2.cpp / carrier_avx512.cpp
-// (and its scalar form in carrier_x87.cpp) gives RingModulate's floats bit
+// (and its scalar form, carrier_x87.cpp and carrier_sse2.cpp) gives RingModulate's floats bit
 // for bit, and the constants it uses.
 //
 // u = 2^-53 (double), w = 2^-64 (x87). The reference for frame t: the x87
@@ -50,7 +50,7 @@
 // So |s - sin x| <= es with es = 1.0004u + 2.048u + 0.0011u + 40 * 2^-1075
 // < 3.05u; the certificate uses es = 4u = 2^-51.
 //
-// The scalar version (carrier_x87.cpp, no FMA): reduction on the x87 unit,
+// The scalar form (no FMA): reduction on the x87 unit (carrier_x87.cpp),
 // 64-bit significands, w = 2^-64, the limit |x| < 2^45 on x itself.
 //   k  = (fl(x T) + 1.5 * 2^63) - 1.5 * 2^63, T = RN64(2/pi): the sum
 //        lies in [2^63, 2^64), where the spacing is 1, so k is fl(x T)
@@ -66,7 +66,7 @@
 //   r  = fl(r3 - fl(k P4)): error <= 2^-76 + 2^-65; neglected |k| 1.1e-37.
 //   r^ = RN53(r): |r^ - r| <= 2^-54 + 2^-64.9 <= 0.501u, |r^| < 0.8.
 //   k mod 4: the low bits of RN53(k) + 1.5 * 2^52 (exact).
-//   Polynomials as above without FMA (h_j = fl(fl(h_{j+1} z^) + c_j), then
+//   Polynomials as above without FMA, in SSE2 (carrier_sse2.cpp) (h_j = fl(fl(h_{j+1} z^) + c_j), then
 //   s = fl(r^ + fl(fl(r^ z^) h_0)), c = fl(1 + fl(z^ h_0))): E(P) <= 0.361u,
 //   E(W) <= 1.138u; sin error <= 1.169u, cos <= 2.404u; so es < 2.91u plus
 //   the underflow terms, and the certificate below holds with es = 4u.

@@ -1,6 +1,4 @@
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "dsp/carrier.h"
 #include "dsp/carrier_certificate.h"
@@ -28,41 +26,6 @@ constexpr long double kHalfPi2 = -0xabbcp-36L;
 constexpr long double kHalfPi3 = 0xb461p-54L;
 constexpr long double kHalfPi4 = 0xd313198a2e037073p-121L;
 
-// s for the argument x; false outside the fast range.
-inline bool ScalarSine(long double x, double& s) {
-  if (!(fabsl(x) < static_cast<long double>(kCarrierLimit))) return false;
-  const long double k = (x * kTwoOverPiX87 + kRoundShift) - kRoundShift;
-  const long double r = (((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3) - k * kHalfPi4;
-  const double rd = static_cast<double>(r);
-  // k mod 4 from the low bits of k + 1.5 * 2^52 (k is exact in double).
-  const double shifted = static_cast<double>(k) + kQuadrantShift;
-  std::uint64_t quadrant;
-  std::memcpy(&quadrant, &shifted, sizeof quadrant);
-  const double z = rd * rd;
-  double h = kSinP[7];
-  for (int j = 6; j >= 0; --j) h = h * z + kSinP[j];
-  const double sinR = rd + (rd * z) * h;
-  double c = kCosW[8];
-  for (int j = 7; j >= 0; --j) c = c * z + kCosW[j];
-  const double cosR = 1.0 + z * c;
-  const double v = (quadrant & 1) != 0 ? cosR : sinR;
-  s = (quadrant & 2) != 0 ? -v : v;
-  return true;
-}
-
-// float(p) certified for the sample b and the sine s.
-inline bool Certified(double p, double b, double s, float f) {
-  const double fd = f;
-  std::uint64_t bits;
-  const double scaled = fd * kLeadScale;
-  std::memcpy(&bits, &scaled, sizeof bits);
-  bits &= 0x7FF0000000000000u;
-  double lead;
-  std::memcpy(&lead, &bits, sizeof lead);
-  const double off = std::fabs(p - fd) + std::fabs(b) * kCertificateScale;
-  return off < lead * kRoomScale || (b == 0.0 && std::fabs(s) > kCarrierSignBound);
-}
-
 }  // namespace
 
 int CarrierFramesPlain(float* buffer, long double phase, int first, int end) {
@@ -70,26 +33,18 @@ int CarrierFramesPlain(float* buffer, long double phase, int first, int end) {
   return end > first ? end - first : 0;
 }
 
-int CarrierFramesScalar(float* buffer, long double phase, int frames) {
-  int plain = 0;
-  for (int t = 0; t < frames; ++t) {
-    float* frame = buffer + 2 * t;
-    const long double x = Argument(phase, t);
-    double s;
-    if (ScalarSine(x, s)) {
-      const double b0 = frame[0], b1 = frame[1];
-      const double p0 = s * b0, p1 = s * b1;
-      const float f0 = static_cast<float>(p0), f1 = static_cast<float>(p1);
-      if (Certified(p0, b0, s, f0) && Certified(p1, b1, s, f1)) {
-        frame[0] = f0;
-        frame[1] = f1;
-        continue;
-      }
+void CarrierReduced(long double phase, int first, int n, double* r, double* quadrant) {
+  for (int i = 0; i < n; ++i) {
+    const long double x = Argument(phase, first + i);
+    if (!(fabsl(x) < static_cast<long double>(kCarrierLimit))) {
+      r[i] = __builtin_nan("");
+      quadrant[i] = kQuadrantShift;
+      continue;
     }
-    PlainFrame(frame, x);
-    ++plain;
+    const long double k = (x * kTwoOverPiX87 + kRoundShift) - kRoundShift;
+    r[i] = static_cast<double>((((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3) - k * kHalfPi4);
+    quadrant[i] = static_cast<double>(k) + kQuadrantShift;  // k is exact in double
   }
-  return plain;
 }
 
 void CarrierArguments(long double phase, int first, int n, double* hi, double* lo) {

@@ -14,7 +14,7 @@ int ModulateByCarrier(SimdPath path, float* buffer, int frames, long double phas
     case SimdPath::Avx2: return CarrierFramesAvx2(buffer, phase, frames);
     case SimdPath::X87: break;
   }
-  return CarrierFramesScalar(buffer, phase, frames);
+  return CarrierFramesSse2(buffer, phase, frames);
 }
 
 void RingModulate(float* buffer, int count) {
