@@ -65,9 +65,10 @@
 //        (|x| >= 2^E; k = 0 when |x| < 0.5): so within 64 bits at g.
 //   r  = fl(r3 - fl(k P4)): error <= 2^-76 + 2^-65; neglected |k| 1.1e-37.
 //   r^ = RN53(r): |r^ - r| <= 2^-54 + 2^-64.9 <= 0.501u, |r^| < 0.8.
-//   k mod 4: the low bits of RN53(k) + 1.5 * 2^52 (exact).
-//   Polynomials as above without FMA, in SSE2 (carrier_sse2.cpp) (h_j = fl(fl(h_{j+1} z^) + c_j), then
-//   s = fl(r^ + fl(fl(r^ z^) h_0)), c = fl(1 + fl(z^ h_0))): E(P) <= 0.361u,
+//   k mod 4: the low bits of k (exact in double) + 1.5 * 2^52.
+//   Polynomials as above in SSE2 without FMA (carrier_sse2.cpp):
+//   h_j = fl(fl(h_{j+1} z^) + c_j), s = fl(r^ + fl(fl(r^ z^) h_0)),
+//   c = fl(1 + fl(z^ h_0)): E(P) <= 0.361u,
 //   E(W) <= 1.138u; sin error <= 1.169u, cos <= 2.404u; so es < 2.91u plus
 //   the underflow terms, and the certificate below holds with es = 4u.
 //
