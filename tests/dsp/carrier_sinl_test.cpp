@@ -39,6 +39,12 @@ struct Worst {
 
 constexpr double kAllowedUlps = 4.0;
 
+// pi/2 and pi, the nearest 113-bit values (libquadmath parses with correct
+// rounding; written out so that no compiler extension for literals is
+// needed).
+const __float128 kHalfPiQ = strtoflt128("1.5707963267948966192313216916397514420985846996875529", nullptr);
+const __float128 kPiQ = 2 * kHalfPiQ;
+
 TEST(CarrierSinl, StaysWithinFourUlpsOverTheCarriersOwnArguments) {
   const ScopedFpState fp;
   const double starts[] = {0.0, 1e5, 1e9, 1e12, -1e12, 0x1p45 - 600000.0};
@@ -65,7 +71,7 @@ TEST(CarrierSinl, StaysWithinFourUlpsOnRandomAndNearZeroArguments) {
   for (int i = 0; i < 100000; ++i) {
     // The long doubles next to a multiple of pi, where sin x is tiny.
     const __float128 k = static_cast<__float128>(rng() % (1ULL << 44));
-    const long double x = static_cast<long double>(k * M_PIq);
+    const long double x = static_cast<long double>(k * kPiQ);
     for (int step = -1; step <= 1; ++step) nearZero.Take(nextafterl(x, step < 0 ? -INFINITY : INFINITY));
     nearZero.Take(x);
   }
@@ -78,12 +84,12 @@ TEST(CarrierSinl, StaysWithinFourUlpsOnRandomAndNearZeroArguments) {
 // The constants of the argument: RN(2/pi), pi/2 split in two doubles, the
 // polynomials' coefficients the doubles nearest to (-1)^j / n!.
 TEST(CarrierSinl, CertificateConstantsAreTheRoundedValues) {
-  EXPECT_EQ(static_cast<double>(2 / M_PIq), kTwoOverPi);
-  EXPECT_EQ(static_cast<double>(M_PI_2q), kHalfPiHi);
-  EXPECT_EQ(static_cast<double>(M_PI_2q - kHalfPiHi), kHalfPiLo);
-  // M_PI_2q is itself within 2^-113 of pi/2; the argument uses 1.7e-33.
-  EXPECT_LT(fabsq(M_PI_2q - kHalfPiHi - kHalfPiLo) + 0x1p-113Q, 1.7e-33Q);
-  EXPECT_LT(fabsq(static_cast<__float128>(kTwoOverPi) - 2 / M_PIq) / (2 / M_PIq), 6.2e-17Q);
+  EXPECT_EQ(static_cast<double>(1 / kHalfPiQ), kTwoOverPi);
+  EXPECT_EQ(static_cast<double>(kHalfPiQ), kHalfPiHi);
+  EXPECT_EQ(static_cast<double>(kHalfPiQ - kHalfPiHi), kHalfPiLo);
+  // kHalfPiQ is itself within 2^-113 of pi/2; the argument uses 1.7e-33.
+  EXPECT_LT(fabsq(kHalfPiQ - kHalfPiHi - kHalfPiLo) + ldexpq(1, -113), strtoflt128("1.7e-33", nullptr));
+  EXPECT_LT(fabsq(kTwoOverPi - 1 / kHalfPiQ) * kHalfPiQ, strtoflt128("6.2e-17", nullptr));
   __float128 factorial = 1;
   for (int n = 1; n <= 18; ++n) {
     factorial *= n;
