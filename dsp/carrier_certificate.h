@@ -1,6 +1,6 @@
 // Why the double-precision carrier of carrier_avx2.cpp / carrier_avx512.cpp
-// (and its scalar form, carrier_x87.cpp and carrier_sse2.cpp) gives RingModulate's floats bit
-// for bit, and the constants it uses.
+// (and its scalar form, carrier_x87.cpp and carrier_sse2.cpp) gives
+// RingModulate's floats bit for bit, and the constants it uses.
 //
 // u = 2^-53 (double), w = 2^-64 (x87). The reference for frame t: the x87
 // argument x = phase + (long double)t * CarrierStep (64-bit significand),
@@ -47,7 +47,8 @@
 //   cos: c = fl(z^ h_0 + 1): error <= 0.64(u (0.528 + 1.111u) + 1.111u) +
 //        u <= 2.048u.
 //   Underflow (tiny r^) adds at most 2^-1075 per operation, some 40 of them.
-// So |s - sin x| <= es with es = 1.0004u + 2.048u + 0.0011u + 40 * 2^-1075
+// So |s - sin x| <= es with es = 1.0004u + 2.048u (cos, the larger) + 0.0011u
+// + 40 * 2^-1075
 // < 3.05u; the certificate uses es = 4u = 2^-51.
 //
 // The scalar form (no FMA): reduction on the x87 unit (carrier_x87.cpp),
