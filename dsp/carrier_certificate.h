@@ -48,8 +48,7 @@
 //        u <= 2.048u.
 //   Underflow (tiny r^) adds at most 2^-1075 per operation, some 40 of them.
 // So |s - sin x| <= es with es = 1.0004u + 2.048u (cos, the larger) + 0.0011u
-// + 40 * 2^-1075
-// < 3.05u; the certificate uses es = 4u = 2^-51.
+// + 40 * 2^-1075 < 3.05u; the certificate uses es = 4u = 2^-51.
 //
 // The scalar form (no FMA): reduction on the x87 unit (carrier_x87.cpp),
 // 64-bit significands, w = 2^-64, the limit |x| < 2^45 on x itself.
