@@ -8,28 +8,26 @@
 
 namespace {
 
-inline __m256d Abs(__m256d x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+inline __m128 Abs(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
 
-// Bit i set when f = float(y) is certified (fft_certificate.h): f finite
-// and |y - f| + e below the room to f's rounding boundary, or e = 0.
-inline int Certified(__m256d y, __m256d e, __m128 f, __m256d zero) {
-  const __m256d fd = _mm256_cvtps_pd(f);
-  // f's leading power, one binade lower when |f| is itself a power of two.
-  const __m256d lead = _mm256_and_pd(_mm256_mul_pd(fd, _mm256_set1_pd(kLeadScale)),
-                                     _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000)));
-  const __m256d room = _mm256_mul_pd(lead, _mm256_set1_pd(kRoomScale));
-  const __m256d off = _mm256_add_pd(Abs(_mm256_sub_pd(y, fd)), e);
-  return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(off, room, _CMP_LT_OQ), _mm256_cmp_pd(e, zero, _CMP_EQ_OQ)));
-}
-
-inline int Finite(__m128 x) {
-  const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
-  return _mm_movemask_ps(_mm_cmp_ps(a, _mm_set1_ps(kLargestFloat), _CMP_LE_OQ));
+// float(y - e) and float(y + e): where their bits agree, float(Y) has those
+// bits too (fft_certificate.h).
+struct Bracket {
+  __m128 lo;
+  __m128i agree;
+};
+inline Bracket BracketOf(__m256d y, __m256d e) {
+  const __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(y, e));
+  const __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(y, e));
+  return {lo, _mm_cmpeq_epi32(_mm_castps_si128(lo), _mm_castps_si128(hi))};
 }
 
 // Butterflies of twiddles j..j+3 between the four points at a and at b.
-inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles& tw, int j, bool inverse,
-                 int exact) {
+// kFirst: lane 0 has twiddle 0, exactly (1, +0), whose results are float(y)
+// (certified without a bound, fft_certificate.h); the other lanes store
+// float(y - e), which is float(y) wherever the bracket certifies.
+template <bool kFirst>
+inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles& tw, int j, bool inverse) {
   const __m256 va = _mm256_loadu_ps(a);
   const __m256 vb = _mm256_loadu_ps(b);
   const __m128 a01 = _mm256_castps256_ps128(va), a23 = _mm256_extractf128_ps(va, 1);
@@ -41,7 +39,6 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
   const __m256d ar = _mm256_cvtps_pd(are4);
   const __m256d br = _mm256_cvtps_pd(bre4);
   const __m256d bi = _mm256_cvtps_pd(bim4);
-  const __m256d zero = _mm256_setzero_pd();
 
   const __m256d p1 = _mm256_mul_pd(wr, br);
   const __m256d p2 = _mm256_mul_pd(wi, bi);
@@ -51,26 +48,30 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
   const __m256d p3 = _mm256_mul_pd(wr, bi);
   const __m256d p4 = _mm256_mul_pd(wi, br);
   const __m256d z = _mm256_add_pd(p3, p4);
-  const __m256d scale = _mm256_set1_pd(kCertificateScale);
-  const __m256d e = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(Abs(ar), Abs(p1)), Abs(p2)), scale);
-  const __m256d ez = _mm256_mul_pd(_mm256_add_pd(Abs(p3), Abs(p4)), scale);
+  // One bound for the three values: e = 2^-49 float(|ar| + |br| + |bi|).
+  const __m128 s = _mm_add_ps(_mm_add_ps(Abs(are4), Abs(bre4)), Abs(bim4));
+  const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(s), _mm256_set1_pd(kCertificateScale));
 
-  const __m128 ti = _mm256_cvtpd_ps(z);
-  const __m128 fa0 = _mm256_cvtpd_ps(ya);
-  const __m128 fb0 = _mm256_cvtpd_ps(yb);
+  const Bracket ka = BracketOf(ya, e);
+  const Bracket kb = BracketOf(yb, e);
+  const Bracket kz = BracketOf(z, e);
+  const __m128 ti = kFirst ? _mm256_cvtpd_ps(z) : kz.lo;
+  const __m128 fa0 = kFirst ? _mm256_cvtpd_ps(ya) : ka.lo;
+  const __m128 fb0 = kFirst ? _mm256_cvtpd_ps(yb) : kb.lo;
   const __m128 fa1 = _mm_add_ps(aim4, ti);
   const __m128 fb1 = _mm_sub_ps(aim4, ti);
   _mm256_storeu_ps(a, _mm256_set_m128(_mm_unpackhi_ps(fa0, fa1), _mm_unpacklo_ps(fa0, fa1)));
   _mm256_storeu_ps(b, _mm256_set_m128(_mm_unpackhi_ps(fb0, fb1), _mm_unpacklo_ps(fb0, fb1)));
 
-  // Twiddle 0 (lane 0 when exact is set) is exactly (1, +0): every operation
-  // but the sums ar +/- br is exact, and those round to double and then to
-  // float, which is the same as rounding once to float (53 >= 2 * 24 + 2), as
-  // the x87 unit does from its 64 bits. Its lane needs only finite inputs.
-  const int finite = Finite(are4) & Finite(aim4) & Finite(bre4) & Finite(bim4);
-  const int certified = Certified(ya, e, fa0, zero) &
-                        Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
-  const int ok = finite & (certified | exact);
+  // valid: ar, br, bi finite (s is, so e is) and a.im no NaN. A lane is kept
+  // when valid and its three brackets agree, or every operand is zero (e = 0),
+  // or it is lane 0 of kFirst.
+  const __m128 valid = _mm_and_ps(_mm_cmp_ps(s, _mm_set1_ps(kLargestFloat), _CMP_LE_OQ),
+                                  _mm_cmp_ps(aim4, aim4, _CMP_ORD_Q));
+  const __m128 agree = _mm_castsi128_ps(_mm_and_si128(_mm_and_si128(ka.agree, kb.agree), kz.agree));
+  const __m128 kept = _mm_and_ps(valid, _mm_or_ps(agree, _mm_cmp_ps(s, _mm_setzero_ps(), _CMP_EQ_OQ)));
+  int ok = _mm_movemask_ps(kept);
+  if (kFirst) ok |= _mm_movemask_ps(valid) & 1;
   if (ok == 0xF) return;
   alignas(32) float oldA[8];
   alignas(32) float oldB[8];
@@ -110,14 +111,17 @@ void FirstStageAvx2(float* data, int n) {
 void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse) {
   const __m256d flip = _mm256_set1_pd(inverse ? -0.0 : 0.0);
   // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
-  const __m256d keepFirst = _mm256_castsi256_pd(_mm256_set_epi64x(-1, -1, -1, inverse && tw.first == 0 ? 0 : -1));
+  const bool first = tw.first == 0;
+  const __m256d keepFirst = _mm256_castsi256_pd(_mm256_set_epi64x(-1, -1, -1, inverse && first ? 0 : -1));
   for (int g = 0; g < n; g += 2 * h) {
     float* a = data + 2 * (g + tw.first);
     for (int j = 0; j < count; j += 4) {
       const __m256d wr = _mm256_loadu_pd(tw.wrHi + j);
-      __m256d wi = _mm256_xor_pd(_mm256_loadu_pd(tw.wiHi + j), flip);
-      if (j == 0) wi = _mm256_and_pd(wi, keepFirst);
-      Four(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse, j + tw.first == 0 ? 1 : 0);
+      const __m256d wi = _mm256_xor_pd(_mm256_loadu_pd(tw.wiHi + j), flip);
+      if (j == 0 && first)
+        Four<true>(a, a + 2 * h, wr, _mm256_and_pd(wi, keepFirst), tw, j, inverse);
+      else
+        Four<false>(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse);
     }
   }
 }
