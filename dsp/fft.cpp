@@ -47,13 +47,48 @@ void StageOnTheFly(SimdPath path, float* data, int n, int h, bool inverse) {
   }
 }
 
+bool FromTable(const TwiddleTable* table, int h, bool inverse);
+
 void Stage(SimdPath path, const TwiddleTable* table, float* data, int n, int h, bool inverse) {
   const int log = __builtin_ctz(static_cast<unsigned>(h));
-  if (table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log])) {
+  if (FromTable(table, h, inverse)) {
     const StageTwiddles tw{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
     StagePart(table->certifiable[log] ? path : SimdPath::X87, data, n, h, tw, h, inverse);
   } else {
     StageOnTheFly(path, data, n, h, inverse);
+  }
+}
+
+// Whether stage h can run from the table in this direction on `path`.
+bool FromTable(const TwiddleTable* table, int h, bool inverse) {
+  const int log = __builtin_ctz(static_cast<unsigned>(h));
+  return table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log]);
+}
+
+// Stages h and 2h of n points, as one radix-4 pass where AVX-512 and the
+// table allow it (both stages certifiable): 1 when done.
+int StagePair(SimdPath path, const TwiddleTable* table, float* data, int n, int h, bool inverse) {
+  if (path != SimdPath::Avx512 || h < 8 || 4 * h > n || !FromTable(table, 2 * h, inverse) ||
+      !FromTable(table, h, inverse))
+    return 0;
+  const int log = __builtin_ctz(static_cast<unsigned>(h));
+  if (!table->certifiable[log] || !table->certifiable[log + 1]) return 0;
+  const StageTwiddles tw1{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
+  const int h2 = 2 * h;
+  const StageTwiddles tw2{table->wrHi + h2, table->wrLo + h2, table->wiHi + h2, table->wiLo + h2, 0};
+  StagePairAvx512(data, n, h, tw1, tw2, inverse);
+  return 1;
+}
+
+// Stages h, 2h, ... below `end` of n points: two at a time where they can.
+void Stages(SimdPath path, const TwiddleTable* table, float* data, int n, int h, int end, bool inverse) {
+  while (h < end) {
+    if (2 * h < end && StagePair(path, table, data, n, h, inverse) == 1) {
+      h *= 4;
+    } else {
+      Stage(path, table, data, n, h, inverse);
+      h *= 2;
+    }
   }
 }
 
@@ -67,10 +102,10 @@ void Transform(float* data, int n, bool inverse) {
   for (const int block : kBlocks) {
     if (table == nullptr || n <= block) break;
     for (int s = 0; s < n; s += block)
-      for (int k = h; k < block; k *= 2) Stage(path, table, data + 2 * s, block, k, inverse);
+      Stages(path, table, data + 2 * s, block, h, block, inverse);
     h = block;
   }
-  for (; h < n; h *= 2) Stage(path, table, data, n, h, inverse);
+  Stages(path, table, data, n, h, n, inverse);
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ void StagePartX87(float* data, int n, int h, const StageTwiddles& tw, int count,
 void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
 void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int count, bool inverse);
 
+// Stages h and 2h together (radix 4) over all n points, each butterfly
+// exactly as in StagePart*: tw1 has the h twiddles of stage h, tw2 the 2h of
+// stage 2h (both from twiddle 0, tw.first = 0). h >= 8, n >= 4h; AVX-512
+// CPUs only. Any thread; no allocation.
+void StagePairAvx512(float* data, int n, int h, const StageTwiddles& tw1, const StageTwiddles& tw2, bool inverse);
+
 // The first stage (h = 1, twiddle exactly (1, +0)) of n >= 8 points, eight
 // floats at a time in float arithmetic: tr = b.re - (+0)*b.im and
 // ti = b.im + (+0)*b.re are exact (the same zeros and signs as the x87
