@@ -65,10 +65,11 @@ bool FromTable(const TwiddleTable* table, int h, bool inverse) {
   return table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log]);
 }
 
-// Stages h and 2h of n points, as one radix-4 pass where AVX-512 and the
+// Stages h and 2h of n points, as one radix-4 pass where a SIMD path and the
 // table allow it (both stages certifiable): 1 when done.
 int StagePair(SimdPath path, const TwiddleTable* table, float* data, int n, int h, bool inverse) {
-  if (path != SimdPath::Avx512 || h < 8 || 4 * h > n || !FromTable(table, 2 * h, inverse) ||
+  const int width = path == SimdPath::Avx512 ? 8 : 4;
+  if (path == SimdPath::X87 || h < width || 4 * h > n || !FromTable(table, 2 * h, inverse) ||
       !FromTable(table, h, inverse))
     return 0;
   const int log = __builtin_ctz(static_cast<unsigned>(h));
@@ -76,7 +77,10 @@ int StagePair(SimdPath path, const TwiddleTable* table, float* data, int n, int 
   const StageTwiddles tw1{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
   const int h2 = 2 * h;
   const StageTwiddles tw2{table->wrHi + h2, table->wrLo + h2, table->wiHi + h2, table->wiLo + h2, 0};
-  StagePairAvx512(data, n, h, tw1, tw2, inverse);
+  if (path == SimdPath::Avx512)
+    StagePairAvx512(data, n, h, tw1, tw2, inverse);
+  else
+    StagePairAvx2(data, n, h, tw1, tw2, inverse);
   return 1;
 }
 

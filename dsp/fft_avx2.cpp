@@ -22,23 +22,30 @@ inline Bracket BracketOf(__m256d y, __m256d e) {
   return {lo, _mm_cmpeq_epi32(_mm_castps_si128(lo), _mm_castps_si128(hi))};
 }
 
-// Butterflies of twiddles j..j+3 between the four points at a and at b.
+// Four points as their real parts and their imaginary parts.
+struct Halves {
+  __m128 re;
+  __m128 im;
+};
+
+inline Halves Split(__m256 points) {
+  const __m128 lo = _mm256_castps256_ps128(points), hi = _mm256_extractf128_ps(points, 1);
+  return {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+inline __m256 Interleave(Halves h) {
+  return _mm256_set_m128(_mm_unpackhi_ps(h.re, h.im), _mm_unpacklo_ps(h.re, h.im));
+}
+
+// Four butterflies between the points a and b; oa, ob get the results.
+// Returns the lanes kept (bit i: lane i).
 // kFirst: lane 0 has twiddle 0, exactly (1, +0), whose results are float(y)
-// (certified without a bound, fft_certificate.h); the other lanes store
+// (certified without a bound, fft_certificate.h); otherwise the lanes store
 // float(y - e), which is float(y) wherever the bracket certifies.
 template <bool kFirst>
-inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles& tw, int j, bool inverse) {
-  const __m256 va = _mm256_loadu_ps(a);
-  const __m256 vb = _mm256_loadu_ps(b);
-  const __m128 a01 = _mm256_castps256_ps128(va), a23 = _mm256_extractf128_ps(va, 1);
-  const __m128 b01 = _mm256_castps256_ps128(vb), b23 = _mm256_extractf128_ps(vb, 1);
-  const __m128 are4 = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 aim4 = _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128 bre4 = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 bim4 = _mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m256d ar = _mm256_cvtps_pd(are4);
-  const __m256d br = _mm256_cvtps_pd(bre4);
-  const __m256d bi = _mm256_cvtps_pd(bim4);
+inline int Compute(Halves a, Halves b, __m256d wr, __m256d wi, Halves& oa, Halves& ob) {
+  const __m256d ar = _mm256_cvtps_pd(a.re);
+  const __m256d br = _mm256_cvtps_pd(b.re);
+  const __m256d bi = _mm256_cvtps_pd(b.im);
 
   const __m256d p1 = _mm256_mul_pd(wr, br);
   const __m256d p2 = _mm256_mul_pd(wi, bi);
@@ -49,35 +56,89 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
   const __m256d p4 = _mm256_mul_pd(wi, br);
   const __m256d z = _mm256_add_pd(p3, p4);
   // One bound for the three values: e = 2^-49 float(|ar| + |br| + |bi|).
-  const __m128 s = _mm_add_ps(_mm_add_ps(Abs(are4), Abs(bre4)), Abs(bim4));
+  const __m128 s = _mm_add_ps(_mm_add_ps(Abs(a.re), Abs(b.re)), Abs(b.im));
   const __m256d e = _mm256_mul_pd(_mm256_cvtps_pd(s), _mm256_set1_pd(kCertificateScale));
 
   const Bracket ka = BracketOf(ya, e);
   const Bracket kb = BracketOf(yb, e);
   const Bracket kz = BracketOf(z, e);
   const __m128 ti = kFirst ? _mm256_cvtpd_ps(z) : kz.lo;
-  const __m128 fa0 = kFirst ? _mm256_cvtpd_ps(ya) : ka.lo;
-  const __m128 fb0 = kFirst ? _mm256_cvtpd_ps(yb) : kb.lo;
-  const __m128 fa1 = _mm_add_ps(aim4, ti);
-  const __m128 fb1 = _mm_sub_ps(aim4, ti);
-  _mm256_storeu_ps(a, _mm256_set_m128(_mm_unpackhi_ps(fa0, fa1), _mm_unpacklo_ps(fa0, fa1)));
-  _mm256_storeu_ps(b, _mm256_set_m128(_mm_unpackhi_ps(fb0, fb1), _mm_unpacklo_ps(fb0, fb1)));
+  oa.re = kFirst ? _mm256_cvtpd_ps(ya) : ka.lo;
+  ob.re = kFirst ? _mm256_cvtpd_ps(yb) : kb.lo;
+  oa.im = _mm_add_ps(a.im, ti);
+  ob.im = _mm_sub_ps(a.im, ti);
 
   // valid: ar, br, bi finite (s is, so e is) and a.im no NaN. A lane is kept
   // when valid and its three brackets agree, or every operand is zero (e = 0),
   // or it is lane 0 of kFirst.
   const __m128 valid = _mm_and_ps(_mm_cmp_ps(s, _mm_set1_ps(kLargestFloat), _CMP_LE_OQ),
-                                  _mm_cmp_ps(aim4, aim4, _CMP_ORD_Q));
+                                  _mm_cmp_ps(a.im, a.im, _CMP_ORD_Q));
   const __m128 agree = _mm_castsi128_ps(_mm_and_si128(_mm_and_si128(ka.agree, kb.agree), kz.agree));
   const __m128 kept = _mm_and_ps(valid, _mm_or_ps(agree, _mm_cmp_ps(s, _mm_setzero_ps(), _CMP_EQ_OQ)));
   int ok = _mm_movemask_ps(kept);
   if (kFirst) ok |= _mm_movemask_ps(valid) & 1;
-  if (ok == 0xF) return;
-  alignas(32) float oldA[8];
-  alignas(32) float oldB[8];
-  _mm256_store_ps(oldA, va);
-  _mm256_store_ps(oldB, vb);
-  X87RedoLanes(a, b, oldA, oldB, 4, static_cast<unsigned>(ok), tw, j, inverse);
+  return ok;
+}
+
+// The x87 redo of the lanes of ok left clear, from the points as they were
+// before the butterflies (old*, interleaved).
+inline void Redo(float* a, float* b, __m256 oldA, __m256 oldB, int ok, const StageTwiddles& tw, int j,
+                 bool inverse) {
+  alignas(32) float savedA[8];
+  alignas(32) float savedB[8];
+  _mm256_store_ps(savedA, oldA);
+  _mm256_store_ps(savedB, oldB);
+  X87RedoLanes(a, b, savedA, savedB, 4, static_cast<unsigned>(ok), tw, j, inverse);
+}
+
+// Butterflies of twiddles j..j+3 between the four points at a and at b.
+template <bool kFirst>
+inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles& tw, int j, bool inverse) {
+  const __m256 va = _mm256_loadu_ps(a);
+  const __m256 vb = _mm256_loadu_ps(b);
+  Halves oa, ob;
+  const int ok = Compute<kFirst>(Split(va), Split(vb), wr, wi, oa, ob);
+  _mm256_storeu_ps(a, Interleave(oa));
+  _mm256_storeu_ps(b, Interleave(ob));
+  if (ok != 0xF) Redo(a, b, va, vb, ok, tw, j, inverse);
+}
+
+// Two stages at once (radix 4): the butterflies of stage h, twiddle j..j+3,
+// on the points p, p + h, p + 2h, p + 3h, then those of stage 2h on their
+// results (twiddles j.. and h + j..), in registers. Where a lane of the
+// first stage needs the x87 unit, the first stage's results go through
+// memory and the second stage runs as two plain steps.
+template <bool kFirst>
+inline void Pair(float* p, int h, __m256d w1r, __m256d w1i, __m256d w2r, __m256d w2i, __m256d w3r, __m256d w3i,
+                 const StageTwiddles& tw1, const StageTwiddles& tw2, int j, bool inverse) {
+  float* p1 = p + 2 * h;
+  float* p2 = p + 4 * h;
+  float* p3 = p + 6 * h;
+  const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p1);
+  const __m256 v2 = _mm256_loadu_ps(p2), v3 = _mm256_loadu_ps(p3);
+  Halves y0, y1, y2, y3;
+  const int ok01 = Compute<kFirst>(Split(v0), Split(v1), w1r, w1i, y0, y1);
+  const int ok23 = Compute<kFirst>(Split(v2), Split(v3), w1r, w1i, y2, y3);
+  if ((ok01 & ok23) != 0xF) {
+    _mm256_storeu_ps(p, Interleave(y0));
+    _mm256_storeu_ps(p1, Interleave(y1));
+    _mm256_storeu_ps(p2, Interleave(y2));
+    _mm256_storeu_ps(p3, Interleave(y3));
+    if (ok01 != 0xF) Redo(p, p1, v0, v1, ok01, tw1, j, inverse);
+    if (ok23 != 0xF) Redo(p2, p3, v2, v3, ok23, tw1, j, inverse);
+    Four<kFirst>(p, p2, w2r, w2i, tw2, j, inverse);
+    Four<false>(p1, p3, w3r, w3i, tw2, j + h, inverse);
+    return;
+  }
+  Halves z0, z1, z2, z3;
+  const int ok02 = Compute<kFirst>(y0, y2, w2r, w2i, z0, z2);
+  const int ok13 = Compute<false>(y1, y3, w3r, w3i, z1, z3);
+  _mm256_storeu_ps(p, Interleave(z0));
+  _mm256_storeu_ps(p1, Interleave(z1));
+  _mm256_storeu_ps(p2, Interleave(z2));
+  _mm256_storeu_ps(p3, Interleave(z3));
+  if (ok02 != 0xF) Redo(p, p2, Interleave(y0), Interleave(y2), ok02, tw2, j, inverse);
+  if (ok13 != 0xF) Redo(p1, p3, Interleave(y1), Interleave(y3), ok13, tw2, j + h, inverse);
 }
 
 }  // namespace
@@ -122,6 +183,28 @@ void StagePartAvx2(float* data, int n, int h, const StageTwiddles& tw, int count
         Four<true>(a, a + 2 * h, wr, _mm256_and_pd(wi, keepFirst), tw, j, inverse);
       else
         Four<false>(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse);
+    }
+  }
+}
+
+void StagePairAvx2(float* data, int n, int h, const StageTwiddles& tw1, const StageTwiddles& tw2, bool inverse) {
+  const __m256d flip = _mm256_set1_pd(inverse ? -0.0 : 0.0);
+  // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
+  const __m256d keepFirst = _mm256_castsi256_pd(_mm256_set_epi64x(-1, -1, -1, inverse ? 0 : -1));
+  for (int g = 0; g < n; g += 4 * h) {
+    float* p = data + 2 * g;
+    for (int j = 0; j < h; j += 4) {
+      const __m256d w1r = _mm256_loadu_pd(tw1.wrHi + j);
+      const __m256d w1i = _mm256_xor_pd(_mm256_loadu_pd(tw1.wiHi + j), flip);
+      const __m256d w2r = _mm256_loadu_pd(tw2.wrHi + j);
+      const __m256d w2i = _mm256_xor_pd(_mm256_loadu_pd(tw2.wiHi + j), flip);
+      const __m256d w3r = _mm256_loadu_pd(tw2.wrHi + h + j);
+      const __m256d w3i = _mm256_xor_pd(_mm256_loadu_pd(tw2.wiHi + h + j), flip);
+      if (j == 0)
+        Pair<true>(p, h, w1r, _mm256_and_pd(w1i, keepFirst), w2r, _mm256_and_pd(w2i, keepFirst), w3r, w3i, tw1,
+                   tw2, j, inverse);
+      else
+        Pair<false>(p + 2 * j, h, w1r, w1i, w2r, w2i, w3r, w3i, tw1, tw2, j, inverse);
     }
   }
 }

@@ -23,8 +23,10 @@ void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int cou
 
 // Stages h and 2h together (radix 4) over all n points, each butterfly
 // exactly as in StagePart*: tw1 has the h twiddles of stage h, tw2 the 2h of
-// stage 2h (both from twiddle 0, tw.first = 0). h >= 8, n >= 4h; AVX-512
-// CPUs only. Any thread; no allocation.
+// stage 2h (both from twiddle 0, tw.first = 0). h >= the width (4 for
+// AVX2, 8 for AVX-512), n >= 4h; only on CPUs with the instructions. Any
+// thread; no allocation.
+void StagePairAvx2(float* data, int n, int h, const StageTwiddles& tw1, const StageTwiddles& tw2, bool inverse);
 void StagePairAvx512(float* data, int n, int h, const StageTwiddles& tw1, const StageTwiddles& tw2, bool inverse);
 
 // The first stage (h = 1, twiddle exactly (1, +0)) of n >= 8 points, eight
