@@ -65,30 +65,44 @@ bool FromTable(const TwiddleTable* table, int h, bool inverse) {
   return table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log]);
 }
 
-// Stages h and 2h of n points, as one radix-4 pass where a SIMD path and the
-// table allow it (both stages certifiable): 1 when done.
-int StagePair(SimdPath path, const TwiddleTable* table, float* data, int n, int h, bool inverse) {
-  const int width = path == SimdPath::Avx512 ? 8 : 4;
-  if (path == SimdPath::X87 || h < width || 4 * h > n || !FromTable(table, 2 * h, inverse) ||
-      !FromTable(table, h, inverse))
+// Stage h's twiddles from the table, if it has them in this direction and
+// they are certifiable.
+bool Tabled(const TwiddleTable* table, int h, bool inverse, StageTwiddles& tw) {
+  if (!FromTable(table, h, inverse) || !table->certifiable[__builtin_ctz(static_cast<unsigned>(h))]) return false;
+  tw = StageTwiddles{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
+  return true;
+}
+
+// Several stages from h on (below end) of n points in one pass where a SIMD
+// path and the table allow it: stages 1, 2, 4 together (AVX2), or h and 2h
+// as one radix-4 pass. Returns how many stages were done, 0 for
+// none.
+int StageGroup(SimdPath path, const TwiddleTable* table, float* data, int n, int h, int end, bool inverse) {
+  if (path == SimdPath::X87 || 2 * h >= end) return 0;
+  StageTwiddles tw1{}, tw2{};
+  // (AVX-512 runs stages 2 and 4 eight lanes wide on their own: faster.)
+  if (h == 1) {
+    if (path == SimdPath::Avx2 && 8 <= end && Tabled(table, 2, inverse, tw1) && Tabled(table, 4, inverse, tw2) && ExactTwiddle(tw1, 1)) {
+      FirstStagesAvx2(data, n, tw1, tw2, inverse);
+      return 3;
+    }
     return 0;
-  const int log = __builtin_ctz(static_cast<unsigned>(h));
-  if (!table->certifiable[log] || !table->certifiable[log + 1]) return 0;
-  const StageTwiddles tw1{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
-  const int h2 = 2 * h;
-  const StageTwiddles tw2{table->wrHi + h2, table->wrLo + h2, table->wiHi + h2, table->wiLo + h2, 0};
+  }
+  const int width = path == SimdPath::Avx512 ? 8 : 4;
+  if (h < width || !Tabled(table, h, inverse, tw1) || !Tabled(table, 2 * h, inverse, tw2)) return 0;
   if (path == SimdPath::Avx512)
     StagePairAvx512(data, n, h, tw1, tw2, inverse);
   else
     StagePairAvx2(data, n, h, tw1, tw2, inverse);
-  return 1;
+  return 2;
 }
 
-// Stages h, 2h, ... below `end` of n points: two at a time where they can.
+// Stages h, 2h, ... below `end` of n points, grouped where they can be.
 void Stages(SimdPath path, const TwiddleTable* table, float* data, int n, int h, int end, bool inverse) {
   while (h < end) {
-    if (2 * h < end && StagePair(path, table, data, n, h, inverse) == 1) {
-      h *= 4;
+    const int done = StageGroup(path, table, data, n, h, end, inverse);
+    if (done > 0) {
+      h <<= done;
     } else {
       Stage(path, table, data, n, h, inverse);
       h *= 2;

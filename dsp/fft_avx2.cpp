@@ -38,10 +38,11 @@ inline __m256 Interleave(Halves h) {
 
 // Four butterflies between the points a and b; oa, ob get the results.
 // Returns the lanes kept (bit i: lane i).
-// kFirst: lane 0 has twiddle 0, exactly (1, +0), whose results are float(y)
-// (certified without a bound, fft_certificate.h); otherwise the lanes store
-// float(y - e), which is float(y) wherever the bracket certifies.
-template <bool kFirst>
+// kExact: the lanes whose twiddle is exactly (1, +0) (twiddle 0), whose
+// results are float(y) (certified without a bound, fft_certificate.h);
+// with any such lane every lane stores float(y), else float(y - e), which
+// is float(y) wherever the bracket certifies.
+template <int kExact>
 inline int Compute(Halves a, Halves b, __m256d wr, __m256d wi, Halves& oa, Halves& ob) {
   const __m256d ar = _mm256_cvtps_pd(a.re);
   const __m256d br = _mm256_cvtps_pd(b.re);
@@ -62,21 +63,21 @@ inline int Compute(Halves a, Halves b, __m256d wr, __m256d wi, Halves& oa, Halve
   const Bracket ka = BracketOf(ya, e);
   const Bracket kb = BracketOf(yb, e);
   const Bracket kz = BracketOf(z, e);
-  const __m128 ti = kFirst ? _mm256_cvtpd_ps(z) : kz.lo;
-  oa.re = kFirst ? _mm256_cvtpd_ps(ya) : ka.lo;
-  ob.re = kFirst ? _mm256_cvtpd_ps(yb) : kb.lo;
+  const __m128 ti = kExact != 0 ? _mm256_cvtpd_ps(z) : kz.lo;
+  oa.re = kExact != 0 ? _mm256_cvtpd_ps(ya) : ka.lo;
+  ob.re = kExact != 0 ? _mm256_cvtpd_ps(yb) : kb.lo;
   oa.im = _mm_add_ps(a.im, ti);
   ob.im = _mm_sub_ps(a.im, ti);
 
   // valid: ar, br, bi finite (s is, so e is) and a.im no NaN. A lane is kept
   // when valid and its three brackets agree, or every operand is zero (e = 0),
-  // or it is lane 0 of kFirst.
+  // or it is a lane of kExact.
   const __m128 valid = _mm_and_ps(_mm_cmp_ps(s, _mm_set1_ps(kLargestFloat), _CMP_LE_OQ),
                                   _mm_cmp_ps(a.im, a.im, _CMP_ORD_Q));
   const __m128 agree = _mm_castsi128_ps(_mm_and_si128(_mm_and_si128(ka.agree, kb.agree), kz.agree));
   const __m128 kept = _mm_and_ps(valid, _mm_or_ps(agree, _mm_cmp_ps(s, _mm_setzero_ps(), _CMP_EQ_OQ)));
   int ok = _mm_movemask_ps(kept);
-  if (kFirst) ok |= _mm_movemask_ps(valid) & 1;
+  if (kExact != 0) ok |= _mm_movemask_ps(valid) & kExact;
   return ok;
 }
 
@@ -97,7 +98,7 @@ inline void Four(float* a, float* b, __m256d wr, __m256d wi, const StageTwiddles
   const __m256 va = _mm256_loadu_ps(a);
   const __m256 vb = _mm256_loadu_ps(b);
   Halves oa, ob;
-  const int ok = Compute<kFirst>(Split(va), Split(vb), wr, wi, oa, ob);
+  const int ok = Compute<kFirst ? 1 : 0>(Split(va), Split(vb), wr, wi, oa, ob);
   _mm256_storeu_ps(a, Interleave(oa));
   _mm256_storeu_ps(b, Interleave(ob));
   if (ok != 0xF) Redo(a, b, va, vb, ok, tw, j, inverse);
@@ -117,8 +118,8 @@ inline void Pair(float* p, int h, __m256d w1r, __m256d w1i, __m256d w2r, __m256d
   const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p1);
   const __m256 v2 = _mm256_loadu_ps(p2), v3 = _mm256_loadu_ps(p3);
   Halves y0, y1, y2, y3;
-  const int ok01 = Compute<kFirst>(Split(v0), Split(v1), w1r, w1i, y0, y1);
-  const int ok23 = Compute<kFirst>(Split(v2), Split(v3), w1r, w1i, y2, y3);
+  const int ok01 = Compute<kFirst ? 1 : 0>(Split(v0), Split(v1), w1r, w1i, y0, y1);
+  const int ok23 = Compute<kFirst ? 1 : 0>(Split(v2), Split(v3), w1r, w1i, y2, y3);
   if ((ok01 & ok23) != 0xF) {
     _mm256_storeu_ps(p, Interleave(y0));
     _mm256_storeu_ps(p1, Interleave(y1));
@@ -131,14 +132,65 @@ inline void Pair(float* p, int h, __m256d w1r, __m256d w1i, __m256d w2r, __m256d
     return;
   }
   Halves z0, z1, z2, z3;
-  const int ok02 = Compute<kFirst>(y0, y2, w2r, w2i, z0, z2);
-  const int ok13 = Compute<false>(y1, y3, w3r, w3i, z1, z3);
+  const int ok02 = Compute<kFirst ? 1 : 0>(y0, y2, w2r, w2i, z0, z2);
+  const int ok13 = Compute<0>(y1, y3, w3r, w3i, z1, z3);
   _mm256_storeu_ps(p, Interleave(z0));
   _mm256_storeu_ps(p1, Interleave(z1));
   _mm256_storeu_ps(p2, Interleave(z2));
   _mm256_storeu_ps(p3, Interleave(z3));
   if (ok02 != 0xF) Redo(p, p2, Interleave(y0), Interleave(y2), ok02, tw2, j, inverse);
   if (ok13 != 0xF) Redo(p1, p3, Interleave(y1), Interleave(y3), ok13, tw2, j + h, inverse);
+}
+
+// One butterfly per lane with an exact twiddle (fft_certificate.h) in float
+// arithmetic, the x87 code's operations in its order: the products and tr,
+// ti are exact (the same values and zero signs in every format), and a.re
+// +/- tr rounded once to float is the x87 unit's result.
+inline void ExactFloat(Halves& a, Halves& b, __m128 wr, __m128 wi) {
+  const __m128 tr = _mm_sub_ps(_mm_mul_ps(wr, b.re), _mm_mul_ps(wi, b.im));
+  const __m128 ti = _mm_add_ps(_mm_mul_ps(wr, b.im), _mm_mul_ps(wi, b.re));
+  const Halves oa{_mm_add_ps(a.re, tr), _mm_add_ps(a.im, ti)};
+  b = Halves{_mm_sub_ps(a.re, tr), _mm_sub_ps(a.im, ti)};
+  a = oa;
+}
+
+// Stages 1, 2 and 4 on the eight points at p: stage 1 pairs (2k, 2k + 1)
+// with twiddle (1, +0), stage 2 pairs (0, 2), (1, 3), (4, 6), (5, 7) with
+// twiddles 0, 1, 0, 1 (both exact twiddles: float arithmetic), stage 4
+// pairs (k, k + 4) with twiddle k (certified). Points with a NaN or an
+// infinity run stages 1 and 2 on the x87 unit (NaN payloads).
+inline void FirstThree(float* p, __m128 w2r, __m128 w2i, __m256d w4r, __m256d w4i, const StageTwiddles& tw2,
+                       const StageTwiddles& tw4, bool inverse) {
+  const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p + 8);
+  const __m256 sign = _mm256_set1_ps(-0.0f), largest = _mm256_set1_ps(kLargestFloat);
+  const int finite = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, v0), largest, _CMP_LE_OQ)) &
+                     _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, v1), largest, _CMP_LE_OQ));
+  if (finite != 0xFF) {
+    for (int k = 0; k < 8; k += 2) X87FirstButterfly(p + 2 * k, p + 2 * k + 2);
+    constexpr int kStage2[4] = {0, 1, 4, 5};
+    for (int a : kStage2) X87ButterflyAt(p + 2 * a, p + 2 * (a + 2), tw2, a & 1, inverse);
+    Four<true>(p, p + 8, w4r, w4i, tw4, 0, inverse);
+    return;
+  }
+  const Halves s0 = Split(v0), s1 = Split(v1);  // points 0..3, 4..7
+  // Stage 1: lanes on points (0, 1), (2, 3), (4, 5), (6, 7).
+  Halves a1{_mm_shuffle_ps(s0.re, s1.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(s0.im, s1.im, _MM_SHUFFLE(2, 0, 2, 0))};
+  Halves b1{_mm_shuffle_ps(s0.re, s1.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(s0.im, s1.im, _MM_SHUFFLE(3, 1, 3, 1))};
+  ExactFloat(a1, b1, _mm_set1_ps(1.0f), _mm_setzero_ps());
+  // Stage 2: lanes on points (0, 2), (4, 6), (1, 3), (5, 7).
+  Halves a2{_mm_shuffle_ps(a1.re, b1.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a1.im, b1.im, _MM_SHUFFLE(2, 0, 2, 0))};
+  Halves b2{_mm_shuffle_ps(a1.re, b1.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(a1.im, b1.im, _MM_SHUFFLE(3, 1, 3, 1))};
+  ExactFloat(a2, b2, w2r, w2i);
+  // Stage 4: lanes on points (0, 4), (1, 5), (2, 6), (3, 7).
+  const Halves a4{_mm_shuffle_ps(a2.re, b2.re, _MM_SHUFFLE(2, 0, 2, 0)),
+                  _mm_shuffle_ps(a2.im, b2.im, _MM_SHUFFLE(2, 0, 2, 0))};
+  const Halves b4{_mm_shuffle_ps(a2.re, b2.re, _MM_SHUFFLE(3, 1, 3, 1)),
+                  _mm_shuffle_ps(a2.im, b2.im, _MM_SHUFFLE(3, 1, 3, 1))};
+  Halves za, zb;
+  const int ok4 = Compute<1>(a4, b4, w4r, w4i, za, zb);
+  _mm256_storeu_ps(p, Interleave(za));
+  _mm256_storeu_ps(p + 8, Interleave(zb));
+  if (ok4 != 0xF) Redo(p, p + 8, Interleave(a4), Interleave(b4), ok4, tw4, 0, inverse);
 }
 
 }  // namespace
@@ -207,4 +259,18 @@ void StagePairAvx2(float* data, int n, int h, const StageTwiddles& tw1, const St
         Pair<false>(p + 2 * j, h, w1r, w1i, w2r, w2i, w3r, w3i, tw1, tw2, j, inverse);
     }
   }
+}
+
+void FirstStagesAvx2(float* data, int n, const StageTwiddles& tw2, const StageTwiddles& tw4, bool inverse) {
+  // Stage 2's lanes take twiddles 0, 0, 1, 1: (1, +0) and twiddle 1, which
+  // is exact (the caller checked), conjugated for the inverse.
+  const float r1 = static_cast<float>(tw2.wrHi[1]);
+  const float i1 = static_cast<float>(inverse ? -tw2.wiHi[1] : tw2.wiHi[1]);
+  const __m128 w2r = _mm_set_ps(r1, r1, 1.0f, 1.0f);
+  const __m128 w2i = _mm_set_ps(i1, i1, 0.0f, 0.0f);
+  const __m256d flip = _mm256_set1_pd(inverse ? -0.0 : 0.0);
+  const __m256d keepFirst = _mm256_castsi256_pd(_mm256_set_epi64x(-1, -1, -1, inverse ? 0 : -1));
+  const __m256d w4r = _mm256_loadu_pd(tw4.wrHi);
+  const __m256d w4i = _mm256_and_pd(_mm256_xor_pd(_mm256_loadu_pd(tw4.wiHi), flip), keepFirst);
+  for (int g = 0; g < n; g += 8) FirstThree(data + 2 * g, w2r, w2i, w4r, w4i, tw2, tw4, inverse);
 }

@@ -210,8 +210,9 @@ void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse
     // Twiddle 0 is (1, +0) in both directions.
     wrLanes[k] = j == 0 ? 1.0 : tw.wrHi[j];
     wiLanes[k] = j == 0 ? 0.0 : (inverse ? -tw.wiHi[j] : tw.wiHi[j]);
-    if (j == 0) exact = static_cast<__mmask8>(exact | (1u << k));
-    if (j != 0 && tw.wrLo[j] == 0.0 && tw.wiLo[j] == 0.0) plain = static_cast<__mmask8>(plain | (1u << k));
+    const bool isExact = j == 0 || ExactTwiddle(tw, j);
+    if (isExact) exact = static_cast<__mmask8>(exact | (1u << k));
+    if (!isExact && tw.wrLo[j] == 0.0 && tw.wiLo[j] == 0.0) plain = static_cast<__mmask8>(plain | (1u << k));
   }
   const __m512i ga = _mm512_load_si512(gatherA), gb = _mm512_load_si512(gatherB);
   const __m512i s0 = _mm512_load_si512(scatter0), s1 = _mm512_load_si512(scatter1);

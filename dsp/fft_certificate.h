@@ -39,10 +39,17 @@
 // underflow to zero, below): both computations are exact, in the same
 // operation order, with the same IEEE sign rules, so y is Y with its sign,
 // lo = y - (+0) = y bit for bit, and float(lo) = float(Y).
-// Twiddle 0 is exactly (1, +0) (the recurrence starts there): p1 = br, p2
-// and the other products are exact, and ar +/- br rounded to double then to
-// float is ar +/- br rounded once to float (53 >= 2*24 + 2), which is what
-// the x87 unit gives from its 64 bits; that lane needs no bound.
+// Exact twiddles need no bound: twiddle 0 is exactly (1, +0) (the
+// recurrence starts there), and twiddle 1 of h = 2 comes out as (+0, 1).
+// With one part +-1 and the other a zero (both doubles, lo = 0), every
+// product is exact (a float or a signed zero, the same in both units), so
+// is td (a float minus a zero or a zero minus a float) and so is z; y =
+// ar -/+ td is one rounding of a sum of two floats, and rounding it to
+// double then to float is rounding it once to float (53 >= 2*24 + 2), which
+// is what the x87 unit gives from its 64 bits (64 >= 2*24 + 2). Such a lane
+// stores float(y) and is kept whenever valid (below). (A bracket cannot
+// decide these lanes: ar -/+ bi lands exactly on a float rounding boundary
+// whenever the sum of two floats of one binade carries into the next.)
 // Exact chain (AVX-512, stages h = 2 and 4, a second chance before x87):
 // where the twiddle parts are doubles (lo = 0, so wr_d = wr) and every double
 // operation above was exact (the FMA residual of each product and the
