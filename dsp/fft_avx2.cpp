@@ -142,6 +142,13 @@ inline void Pair(float* p, int h, __m256d w1r, __m256d w1i, __m256d w2r, __m256d
   if (ok13 != 0xF) Redo(p1, p3, Interleave(y1), Interleave(y3), ok13, tw2, j + h, inverse);
 }
 
+// Lanes whose two values are finite.
+inline int FiniteLanes(Halves x) {
+  const __m128 sign = _mm_set1_ps(-0.0f), largest = _mm_set1_ps(kLargestFloat);
+  return _mm_movemask_ps(_mm_and_ps(_mm_cmp_ps(_mm_andnot_ps(sign, x.re), largest, _CMP_LE_OQ),
+                                    _mm_cmp_ps(_mm_andnot_ps(sign, x.im), largest, _CMP_LE_OQ)));
+}
+
 // One butterfly per lane with an exact twiddle (fft_certificate.h) in float
 // arithmetic, the x87 code's operations in its order: the products and tr,
 // ti are exact (the same values and zero signs in every format), and a.re
@@ -158,7 +165,8 @@ inline void ExactFloat(Halves& a, Halves& b, __m128 wr, __m128 wi) {
 // with twiddle (1, +0), stage 2 pairs (0, 2), (1, 3), (4, 6), (5, 7) with
 // twiddles 0, 1, 0, 1 (both exact twiddles: float arithmetic), stage 4
 // pairs (k, k + 4) with twiddle k (certified). Points with a NaN or an
-// infinity run stages 1 and 2 on the x87 unit (NaN payloads).
+// infinity run stages 1 and 2 on the x87 unit (NaN payloads), and where
+// stage 1 overflows, stage 2 does (0 * inf).
 inline void FirstThree(float* p, __m128 w2r, __m128 w2i, __m256d w4r, __m256d w4i, const StageTwiddles& tw2,
                        const StageTwiddles& tw4, bool inverse) {
   const __m256 v0 = _mm256_loadu_ps(p), v1 = _mm256_loadu_ps(p + 8);
@@ -177,6 +185,25 @@ inline void FirstThree(float* p, __m128 w2r, __m128 w2i, __m256d w4r, __m256d w4
   Halves a1{_mm_shuffle_ps(s0.re, s1.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(s0.im, s1.im, _MM_SHUFFLE(2, 0, 2, 0))};
   Halves b1{_mm_shuffle_ps(s0.re, s1.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(s0.im, s1.im, _MM_SHUFFLE(3, 1, 3, 1))};
   ExactFloat(a1, b1, _mm_set1_ps(1.0f), _mm_setzero_ps());
+  if ((FiniteLanes(a1) & FiniteLanes(b1)) != 0xF) {
+    // A sum overflowed (to the same infinity as on the x87 unit): stage 2
+    // on the x87 unit, from stage 1's results in memory.
+    alignas(16) float re[8], im[8];
+    _mm_store_ps(re, a1.re);
+    _mm_store_ps(re + 4, b1.re);
+    _mm_store_ps(im, a1.im);
+    _mm_store_ps(im + 4, b1.im);
+    for (int k = 0; k < 4; ++k) {
+      p[4 * k] = re[k];
+      p[4 * k + 1] = im[k];
+      p[4 * k + 2] = re[4 + k];
+      p[4 * k + 3] = im[4 + k];
+    }
+    constexpr int kStage2[4] = {0, 1, 4, 5};
+    for (int a : kStage2) X87ButterflyAt(p + 2 * a, p + 2 * (a + 2), tw2, a & 1, inverse);
+    Four<true>(p, p + 8, w4r, w4i, tw4, 0, inverse);
+    return;
+  }
   // Stage 2: lanes on points (0, 2), (4, 6), (1, 3), (5, 7).
   Halves a2{_mm_shuffle_ps(a1.re, b1.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a1.im, b1.im, _MM_SHUFFLE(2, 0, 2, 0))};
   Halves b2{_mm_shuffle_ps(a1.re, b1.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(a1.im, b1.im, _MM_SHUFFLE(3, 1, 3, 1))};
