@@ -47,7 +47,11 @@ void StageOnTheFly(SimdPath path, float* data, int n, int h, bool inverse) {
   }
 }
 
-bool FromTable(const TwiddleTable* table, int h, bool inverse);
+// Whether stage h can run from the table in this direction.
+bool FromTable(const TwiddleTable* table, int h, bool inverse) {
+  const int log = __builtin_ctz(static_cast<unsigned>(h));
+  return table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log]);
+}
 
 void Stage(SimdPath path, const TwiddleTable* table, float* data, int n, int h, bool inverse) {
   const int log = __builtin_ctz(static_cast<unsigned>(h));
@@ -59,12 +63,6 @@ void Stage(SimdPath path, const TwiddleTable* table, float* data, int n, int h, 
   }
 }
 
-// Whether stage h can run from the table in this direction on `path`.
-bool FromTable(const TwiddleTable* table, int h, bool inverse) {
-  const int log = __builtin_ctz(static_cast<unsigned>(h));
-  return table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log]);
-}
-
 // Stage h's twiddles from the table, if it has them in this direction and
 // they are certifiable.
 bool Tabled(const TwiddleTable* table, int h, bool inverse, StageTwiddles& tw) {
@@ -74,19 +72,19 @@ bool Tabled(const TwiddleTable* table, int h, bool inverse, StageTwiddles& tw) {
 }
 
 // Several stages from h on (below end) of n points in one pass where a SIMD
-// path and the table allow it: stages 1, 2, 4 together (AVX2), or h and 2h
-// as one radix-4 pass. Returns how many stages were done, 0 for
+// path and the table allow it: stages 1, 2, 4 together (AVX2; AVX-512 runs
+// stages 2 and 4 eight lanes wide on their own, which measured faster), or
+// h and 2h as one radix-4 pass. Returns how many stages were done, 0 for
 // none.
 int StageGroup(SimdPath path, const TwiddleTable* table, float* data, int n, int h, int end, bool inverse) {
   if (path == SimdPath::X87 || 2 * h >= end) return 0;
   StageTwiddles tw1{}, tw2{};
-  // (AVX-512 runs stages 2 and 4 eight lanes wide on their own: faster.)
   if (h == 1) {
-    if (path == SimdPath::Avx2 && 8 <= end && Tabled(table, 2, inverse, tw1) && Tabled(table, 4, inverse, tw2) && ExactTwiddle(tw1, 1)) {
-      FirstStagesAvx2(data, n, tw1, tw2, inverse);
-      return 3;
-    }
-    return 0;
+    if (path != SimdPath::Avx2 || 8 > end || !Tabled(table, 2, inverse, tw1) || !Tabled(table, 4, inverse, tw2) ||
+        !ExactTwiddle(tw1, 1))
+      return 0;
+    FirstStagesAvx2(data, n, tw1, tw2, inverse);
+    return 3;
   }
   const int width = path == SimdPath::Avx512 ? 8 : 4;
   if (h < width || !Tabled(table, h, inverse, tw1) || !Tabled(table, 2 * h, inverse, tw2)) return 0;

@@ -142,6 +142,14 @@ inline void Pair(float* p, int h, __m256d w1r, __m256d w1i, __m256d w2r, __m256d
   if (ok13 != 0xF) Redo(p1, p3, Interleave(y1), Interleave(y3), ok13, tw2, j + h, inverse);
 }
 
+// Lanes 0 and 2 of x, then lanes 0 and 2 of y (Evens); lanes 1 and 3 (Odds).
+inline Halves Evens(Halves x, Halves y) {
+  return {_mm_shuffle_ps(x.re, y.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(x.im, y.im, _MM_SHUFFLE(2, 0, 2, 0))};
+}
+inline Halves Odds(Halves x, Halves y) {
+  return {_mm_shuffle_ps(x.re, y.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(x.im, y.im, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
 // Lanes whose two values are finite.
 inline int FiniteLanes(Halves x) {
   const __m128 sign = _mm_set1_ps(-0.0f), largest = _mm_set1_ps(kLargestFloat);
@@ -182,8 +190,7 @@ inline void FirstThree(float* p, __m128 w2r, __m128 w2i, __m256d w4r, __m256d w4
   }
   const Halves s0 = Split(v0), s1 = Split(v1);  // points 0..3, 4..7
   // Stage 1: lanes on points (0, 1), (2, 3), (4, 5), (6, 7).
-  Halves a1{_mm_shuffle_ps(s0.re, s1.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(s0.im, s1.im, _MM_SHUFFLE(2, 0, 2, 0))};
-  Halves b1{_mm_shuffle_ps(s0.re, s1.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(s0.im, s1.im, _MM_SHUFFLE(3, 1, 3, 1))};
+  Halves a1 = Evens(s0, s1), b1 = Odds(s0, s1);
   ExactFloat(a1, b1, _mm_set1_ps(1.0f), _mm_setzero_ps());
   if ((FiniteLanes(a1) & FiniteLanes(b1)) != 0xF) {
     // A sum overflowed (to the same infinity as on the x87 unit): stage 2
@@ -205,14 +212,10 @@ inline void FirstThree(float* p, __m128 w2r, __m128 w2i, __m256d w4r, __m256d w4
     return;
   }
   // Stage 2: lanes on points (0, 2), (4, 6), (1, 3), (5, 7).
-  Halves a2{_mm_shuffle_ps(a1.re, b1.re, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a1.im, b1.im, _MM_SHUFFLE(2, 0, 2, 0))};
-  Halves b2{_mm_shuffle_ps(a1.re, b1.re, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(a1.im, b1.im, _MM_SHUFFLE(3, 1, 3, 1))};
+  Halves a2 = Evens(a1, b1), b2 = Odds(a1, b1);
   ExactFloat(a2, b2, w2r, w2i);
   // Stage 4: lanes on points (0, 4), (1, 5), (2, 6), (3, 7).
-  const Halves a4{_mm_shuffle_ps(a2.re, b2.re, _MM_SHUFFLE(2, 0, 2, 0)),
-                  _mm_shuffle_ps(a2.im, b2.im, _MM_SHUFFLE(2, 0, 2, 0))};
-  const Halves b4{_mm_shuffle_ps(a2.re, b2.re, _MM_SHUFFLE(3, 1, 3, 1)),
-                  _mm_shuffle_ps(a2.im, b2.im, _MM_SHUFFLE(3, 1, 3, 1))};
+  const Halves a4 = Evens(a2, b2), b4 = Odds(a2, b2);
   Halves za, zb;
   const int ok4 = Compute<1>(a4, b4, w4r, w4i, za, zb);
   _mm256_storeu_ps(p, Interleave(za));
