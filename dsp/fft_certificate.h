@@ -54,9 +54,13 @@
 // where the twiddle parts are doubles (lo = 0, so wr_d = wr) and every double
 // operation above was exact (the FMA residual of each product and the
 // TwoSum error of each sum are 0), each x87 operation has the same exact,
-// representable result, so y = Y. (Twiddle 1 of h = 2 is (-2^-23, 1): its
-// sums often land exactly on a float rounding boundary, where no bound can
-// decide.)
+// representable result, so y = Y (for twiddles of h = 4 whose sums land
+// exactly on a float rounding boundary, where no bound can decide).
+// Exact twiddles in float (AVX2, stages 1 and 2 together): the same
+// butterfly in float arithmetic, the x87 code's operations in its order:
+// the products, tr and ti are exact (the same values and zero signs), and
+// a.re -/+ tr is the sum of two floats rounded once to float. Only for
+// finite inputs whose first-stage results are finite (0 * inf is a NaN).
 // a.im +/- ti are then the same SSE float operations as the x87 code's.
 //
 // Preconditions. Checked per lane (else the lane runs on x87): s finite (so
