@@ -38,10 +38,10 @@ inline __m256d Sine(__m256d xh, __m256d xl) {
 // Bit i set when float(p) is certified for the sample b and the sine s.
 inline int Certified(__m256d p, __m256d b, __m256d s, __m128 f) {
   const __m256d fd = _mm256_cvtps_pd(f);
-  const __m256d lead = _mm256_and_pd(_mm256_mul_pd(fd, Set(kLeadScale)),
+  const __m256d lead = _mm256_and_pd(_mm256_mul_pd(fd, Set(kCarrierLeadScale)),
                                      _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000)));
-  const __m256d room = _mm256_mul_pd(lead, Set(kRoomScale));
-  const __m256d e = _mm256_mul_pd(Abs(b), Set(kCertificateScale));
+  const __m256d room = _mm256_mul_pd(lead, Set(kCarrierRoomScale));
+  const __m256d e = _mm256_mul_pd(Abs(b), Set(kCarrierMargin));
   const __m256d off = _mm256_add_pd(Abs(_mm256_sub_pd(p, fd)), e);
   const __m256d zero = _mm256_and_pd(_mm256_cmp_pd(b, _mm256_setzero_pd(), _CMP_EQ_OQ),
                                      _mm256_cmp_pd(Abs(s), Set(kCarrierSignBound), _CMP_GT_OQ));

@@ -41,10 +41,10 @@ inline __m512d Sine(__m512d xh, __m512d xl) {
 // Lane i set when float(p) is certified for the sample b and the sine s.
 inline __mmask8 Certified(__m512d p, __m512d b, __m512d s, __m256 f) {
   const __m512d fd = _mm512_maskz_cvtps_pd(0xFF, f);
-  const __m512d lead = _mm512_and_pd(_mm512_mul_pd(fd, Set(kLeadScale)),
+  const __m512d lead = _mm512_and_pd(_mm512_mul_pd(fd, Set(kCarrierLeadScale)),
                                      _mm512_castsi512_pd(_mm512_set1_epi64(0x7FF0000000000000)));
-  const __m512d room = _mm512_mul_pd(lead, Set(kRoomScale));
-  const __m512d e = _mm512_mul_pd(Abs(b), Set(kCertificateScale));
+  const __m512d room = _mm512_mul_pd(lead, Set(kCarrierRoomScale));
+  const __m512d e = _mm512_mul_pd(Abs(b), Set(kCarrierMargin));
   const __m512d off = _mm512_add_pd(Abs(_mm512_sub_pd(p, fd)), e);
   const __mmask8 zero = _mm512_cmp_pd_mask(b, _mm512_setzero_pd(), _CMP_EQ_OQ) &
                         _mm512_cmp_pd_mask(Abs(s), Set(kCarrierSignBound), _CMP_GT_OQ);

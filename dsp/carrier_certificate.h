@@ -76,10 +76,22 @@
 //   |Y - p| <= |Y - S b| + |S - sin x||b| + |sin x - s||b| + |s b - p|
 //         <= |b| (w (1+es)(1+eS) + eS (1+es) + es + u (1+es)) < 0.641 * 2^-50 |b|,
 //   since |sin x| <= |s| + es <= 1 + es. So e = 2^-50 |b| (exact) bounds
-//   |Y - p| strictly for b != 0, and fft_certificate.h's test with y = p
-//   (f = float(p), off = fl(|fl(p - f)| + e) < room L 2^-24 (1 - 2^-50))
-//   proves float(Y) = f. A certified f has |p| > 2^-151, a normal double,
-//   where the rounding of p is relative. f = 0, f = inf, NaN give no room.
+//   |Y - p| strictly for b != 0, and the room test proves float(Y) = f:
+//   f = float(p) (RN), L = the leading power of two of fl(f (1 - 2^-30))
+//   (its significand bits cleared): 2^k for 2^k < |f| < 2^(k+1), 2^(k-1)
+//   for |f| = 2^k (|f| has at most 24 significant bits, so the factor moves
+//   a power of two one binade down and nothing else). off = fl(|fl(p - f)|
+//   + e), room H' = L 2^-24 (1 - 2^-50) (exact: a 51-bit value times L).
+//   If off < H': f nonzero and RN(p) gives f/2 <= p <= 2f, so p - f is
+//   exact (Sterbenz); |p - f| + e <= off/(1-u) < L 2^-24 =: H, and |Y - f|
+//   <= |p - f| + |Y - p| < H. The rounding boundaries around f are at least
+//   H away: half of f's float spacing 2^(k-23), or of 2^(k-24) below a
+//   power of two 2^k (where L = 2^(k-1)); for subnormal f H <= 2^-151 is
+//   below the true 2^-150; above FLT_MAX the overflow threshold FLT_MAX +
+//   2^103 is H away. So Y rounds to f and has its sign. A certified f has
+//   |p| > 2^-151, a normal double, where the rounding of p is relative.
+//   f = +-0 has no room (L = 0); f = +-inf and NaN give off = inf or NaN:
+//   neither certifies.
 // b = +-0: Y is a zero with the sign of S times b's, and S has the sign of
 //   sin x, which is the sign of s when |s| > es. So for |s| > 2^-50 the zero
 //   p = s * b is float(Y), sign and all. Otherwise the frame uses sinl.
@@ -95,6 +107,12 @@
 
 #include "dsp/fft_certificate.h"
 
+// e = kCarrierMargin * |b|.
+constexpr double kCarrierMargin = 0x1p-50;
+// 1 - 2^-30: the leading power of two of f * kCarrierLeadScale is L.
+constexpr double kCarrierLeadScale = 1.0 - 0x1p-30;
+// 2^-24 (1 - 2^-50): the room H' = kCarrierRoomScale * L.
+constexpr double kCarrierRoomScale = 0x1p-24 * (1.0 - 0x1p-50);
 // Fast lanes need |xh| below this.
 constexpr double kCarrierLimit = 0x1p45;
 // RN(2/pi), RN(pi/2) and RN(pi/2 - RN(pi/2)).

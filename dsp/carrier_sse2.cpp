@@ -31,9 +31,9 @@ inline __m128d Sine(__m128d r, __m128i quadrant) {
 inline int Certified(__m128d p, __m128d b, __m128d s, __m128 f) {
   const __m128d fd = _mm_cvtps_pd(f);
   const __m128d lead =
-      _mm_and_pd(_mm_mul_pd(fd, Set(kLeadScale)), _mm_castsi128_pd(_mm_set1_epi64x(0x7FF0000000000000)));
-  const __m128d room = _mm_mul_pd(lead, Set(kRoomScale));
-  const __m128d e = _mm_mul_pd(Abs(b), Set(kCertificateScale));
+      _mm_and_pd(_mm_mul_pd(fd, Set(kCarrierLeadScale)), _mm_castsi128_pd(_mm_set1_epi64x(0x7FF0000000000000)));
+  const __m128d room = _mm_mul_pd(lead, Set(kCarrierRoomScale));
+  const __m128d e = _mm_mul_pd(Abs(b), Set(kCarrierMargin));
   const __m128d off = _mm_add_pd(Abs(_mm_sub_pd(p, fd)), e);
   const __m128d zero = _mm_and_pd(_mm_cmpeq_pd(b, _mm_setzero_pd()), _mm_cmpgt_pd(Abs(s), Set(kCarrierSignBound)));
   return _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(off, room), zero));
