@@ -23,18 +23,30 @@ void RunWhileWindowsRespond(const std::function<void()>& work) {
     work();
     return;
   }
-  QEventLoop loop;
+  // The end of the work is told through the kernel's posted call (its lock
+  // is one that ThreadSanitizer sees), and the loop is quit on this thread.
+  struct Wait {
+    QEventLoop loop;
+    bool ended = false;  // user-interface thread
+    PostedUiCall call;
+  } wait;
+  wait.call.fn = [](void* context) {
+    auto* w = static_cast<Wait*>(context);
+    w->ended = true;
+    w->loop.quit();
+  };
+  wait.call.context = &wait;
   std::thread worker([&] {
     work();
-    // Queued to the loop's thread: it quits the loop even when posted before
-    // the loop runs.
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    PostUiCall(&wait.call);
   });
   ++WaitDepth;
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!wait.ended) wait.loop.exec(QEventLoop::ExcludeUserInputEvents);
   // exec also returns when the application is told to exit; the work is
-  // bounded, so it is awaited here either way.
+  // bounded, so it is awaited here either way, and its posted call (which
+  // lives here) has run before this returns.
   worker.join();
+  while (!wait.ended) ServeUiCalls();
   --WaitDepth;
   if (WaitDepth > 0) return;
   std::vector<HWND> closes;
