@@ -7,9 +7,6 @@
 // done. Once the server goes on (SIGCONT), START streams.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/types.h>
-
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -18,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +24,7 @@
 #include "tests/e2e/e2e_tests.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/e2e/sound_lab.h"
+#include "tests/e2e/stopped_server.h"
 #include "tests/e2e/test_signals.h"
 #include "ui/main_window.h"
 #include "ui/resource_ids.h"
@@ -37,33 +34,6 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Every process of the private server (scripts/sound-server's pid list),
-// stopped for the life of this object and continued when it ends, whatever
-// the test did meanwhile.
-class StoppedServer {
- public:
-  StoppedServer() {
-    if (const char* dir = std::getenv("MARNIVO_SOUND_DIR")) {
-      std::ifstream in(std::string(dir) + "/pids");
-      long pid = 0;
-      std::string name;
-      while (in >> pid >> name) pids_.push_back(static_cast<pid_t>(pid));
-    }
-    for (pid_t pid : pids_) ::kill(pid, SIGSTOP);
-  }
-  ~StoppedServer() { Continue(); }
-  StoppedServer(const StoppedServer&) = delete;
-  StoppedServer& operator=(const StoppedServer&) = delete;
-  void Continue() {
-    for (pid_t pid : pids_) ::kill(pid, SIGCONT);
-    pids_.clear();
-  }
-  bool Empty() const { return pids_.empty(); }
-
- private:
-  std::vector<pid_t> pids_;
-};
 
 // What the user-interface thread does, timed: the main window's paints (of
 // the window or any of its controls), the ticks of a 20 ms timer that also
