@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "audio/mm_in_device.h"
@@ -81,9 +82,18 @@ void StartEngine() {
   // so a server that does not answer costs one wait, not two; the window
   // meanwhile paints and answers the window manager, and user input waits.
   platform::RunWhileWindowsRespond([playback, capture] {
-    std::thread captureOpen([capture] { capture->OpenSoundCard(); });
+    std::thread captureOpen;
+    try {
+      captureOpen = std::thread([capture] { capture->OpenSoundCard(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the capture opens after the playback, as before.
+    }
     playback->OpenSoundCard();
-    captureOpen.join();
+    if (captureOpen.joinable()) {
+      captureOpen.join();
+    } else {
+      capture->OpenSoundCard();
+    }
   });
   // The boxes come as the opens one after the other would show them.
   playback->FinishOpen();

@@ -10,9 +10,9 @@
 // fed with blocks.
 //
 // Orders that keep the workers safe: StartEngine has the playback device open
-// and its worker running before it starts the capture device; StopEngine stops the capture
-// device before it closes either; BuildEngine and DestroyEngine delete the
-// capture device before the playback device.
+// and its worker running before it starts the capture device; StopEngine
+// stops the capture device before it closes either; BuildEngine and
+// DestroyEngine delete the capture device before the playback device.
 //
 // Threads: user-interface thread only, every function and every value here.
 // None of them blocks beyond the device operations it calls (StartEngine's
@@ -42,7 +42,9 @@ int BuildEngine(HWND window, int blockSamples);
 // windows painting with user input held back (platform/window/
 // responsive_wait.h); then their boxes come, the playback device's first, as
 // if each had opened in turn, and the capture starts. A StartEngine reached
-// again during that wait does nothing.
+// again during that wait does nothing; the other operations here must not be
+// called during it (no command reaches the program meanwhile: user input
+// waits, and a close request is held until the wait ends).
 void StartEngine();
 // Capture Stop, capture Close, playback Close; no result is tested. Does
 // nothing while the engine holds no device.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,10 +37,16 @@ void RunWhileWindowsRespond(const std::function<void()>& work) {
     w->loop.quit();
   };
   wait.call.context = &wait;
-  std::thread worker([&] {
-    work();
-    PostUiCall(&wait.call);
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      work();
+      PostUiCall(&wait.call);
+    });
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: the work runs here, the windows wait
+    return;
+  }
   ++WaitDepth;
   if (!wait.ended) wait.loop.exec(QEventLoop::ExcludeUserInputEvents);
   // exec also returns when the application is told to exit; the work is

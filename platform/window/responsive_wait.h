@@ -16,8 +16,9 @@
 //
 // Threads: RunWhileWindowsRespond on the user-interface thread; `work` runs on
 // a new thread and must not wait for anything that only the user-interface
-// thread's message loop (GetMessageA) would do. Without a Qt application, or
-// called on another thread, `work` runs on the caller and nothing is held.
+// thread's message loop (GetMessageA) would do. Without a Qt application,
+// called on another thread, or when no thread can be had, `work` runs on the
+// caller and nothing is held.
 #pragma once
 
 #include <functional>
