@@ -362,5 +362,37 @@ TEST_F(Desktop, AStartOnAStoppedServerRepaintsAndHoldsClicksUntilDone) {
               seconds, statusDuring.c_str(), changed * 100);
 }
 
+// The window manager's close (openbox's Alt+F4) during a START on a stopped
+// server waits until START is done; then the program ends the ordinary way.
+TEST_F(Desktop, ACloseDuringAStartOnAStoppedServerEndsTheProgramAfterIt) {
+  double seconds = 0;
+  bool shutDownDuringWait = true;
+  const int exitCode = e2e::RunProgram(e2e::TestInstance, [&](Driver& driver) {
+    HWND main = driver.Main();
+    ASSERT_TRUE(WaitUntilShown(main));
+    ASSERT_TRUE(Activate(main));
+    {
+      e2e::StoppedServer server;
+      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
+      const auto begin = std::chrono::steady_clock::now();
+      ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_TRUE(Keys("alt+F4"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      shutDownDuringWait = OnUiThread([] { return MarnivoShutDown(); });
+      EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Boxes().size() >= 3; }, std::chrono::seconds(20)));
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    EXPECT_FALSE(shutDownDuringWait) << "the close ran during the wait";
+    EXPECT_LT(seconds, 7.5);
+    EXPECT_TRUE(Driver::WaitUntil([] { return OnUiThread([] { return MarnivoShutDown(); }); },
+                                  std::chrono::seconds(10)))
+        << "the close request was lost";
+    EXPECT_EQ(driver.Boxes().size(), 3u) << driver.Boxes().back();
+  });
+  EXPECT_EQ(exitCode, 0);
+  std::printf("Alt+F4 during a START on a stopped server: boxes after %.2f s, then the program ended\n", seconds);
+}
+
 }  // namespace
 }  // namespace desktop
