@@ -49,6 +49,8 @@ class PulseStream {
   // Connects and creates the stream; `connect` connects it (lock held).
   template <typename Connect>
   SoundResult Open(const WAVEFORMATEX& format, const char* name, Connect connect) {
+    // One deadline for the whole open: the connection and the stream share it.
+    const pa_usec_t deadline = pa_rtclock_now() + PulseSoundSystem::kReadyTimeoutMs * PA_USEC_PER_MSEC;
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) return {MMSYSERR_NOMEM, "Cannot create the sound client's main loop"};
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Marnivo");
@@ -58,7 +60,7 @@ class PulseStream {
     started_ = true;
 
     Lock();
-    SoundResult result = OpenLocked(format, name, connect);
+    SoundResult result = OpenLocked(format, name, connect, deadline);
     open_ = result.ok();
     Unlock();
     return result;
@@ -139,23 +141,17 @@ class PulseStream {
   pa_stream* stream_ = nullptr;
 
  private:
+  // `deadline` (pa_rtclock_now's clock) bounds the connection and the stream
+  // together: a server that does not answer costs kReadyTimeoutMs, not twice.
   template <typename Connect>
-  SoundResult OpenLocked(const WAVEFORMATEX& format, const char* name, Connect connect) {
+  SoundResult OpenLocked(const WAVEFORMATEX& format, const char* name, Connect connect, pa_usec_t deadline) {
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return Failure("Cannot connect to the sound server");
     }
-    pa_time_event* timer = pa_context_rttime_new(
-        context_, pa_rtclock_now() + PulseSoundSystem::kReadyTimeoutMs * PA_USEC_PER_MSEC,
-        &PulseStream::OnTimeout, this);
+    pa_time_event* timer = pa_context_rttime_new(context_, deadline, &PulseStream::OnTimeout, this);
     if (timer == nullptr) return {MMSYSERR_NOMEM, "Cannot create the sound client's timer"};
     SoundResult result = WaitContext();
-    if (result.ok()) {
-      // The stream gets the same time again.
-      timedOut_ = false;
-      pa_context_rttime_restart(context_, timer,
-                                pa_rtclock_now() + PulseSoundSystem::kReadyTimeoutMs * PA_USEC_PER_MSEC);
-      result = CreateStream(format, name, connect);
-    }
+    if (result.ok()) result = CreateStream(format, name, connect);
     pa_threaded_mainloop_get_api(loop_)->time_free(timer);
     return result;
   }
