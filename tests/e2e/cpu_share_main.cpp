@@ -10,8 +10,10 @@
 // line once a second meanwhile, and prints it when it changed.
 // At the end it prints the final status line and every box the program
 // showed, and quits the program. Exit code 0 when the program was still
-// running with no box and no lost slot at the end, 1 otherwise (the figures
-// of such a run mean nothing), 2 for wrong arguments.
+// streaming at the end (running, or telling a lost slot) and showed no box,
+// 1 otherwise (the figures of such a run mean nothing), 2 for wrong
+// arguments. When a slot was lost is for the caller to judge from the
+// "after N s" lines.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
     std::printf("final status: %s\n", status.c_str());
     const auto boxes = driver.Boxes();
     for (const std::string& box : boxes) std::printf("box: %s\n", box.c_str());
-    running = status == StatusRunning && boxes.empty();
+    const bool streaming = status == StatusRunning || status.rfind("LOST SYNCHRO", 0) == 0;
+    running = streaming && boxes.empty();
   });
   platform::ShutdownApplication();
   std::fflush(stdout);
