@@ -2,6 +2,7 @@
 
 #include "platform/wave/loop_lock_seen.h"
 #include "platform/wave/playback_pacer.h"
+#include "platform/wave/wave_counters.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
@@ -381,6 +382,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       variableRate_ = Steering::kRefused;
       return;
     }
+    CountVariableRateStream();
     draining_ = stream_;
     pa_stream_set_state_callback(draining_, nullptr, nullptr);
     pa_stream_set_write_callback(draining_, nullptr, nullptr);
@@ -483,6 +485,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       if (pa_operation* op = pa_stream_update_sample_rate(stream_, step.rate, nullptr, nullptr)) {
         pa_operation_unref(op);
         streamRate_ = step.rate;
+        CountPlaybackRate(step.rate);
       }
     }
   }
@@ -540,6 +543,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       }
       std::memset(buffer, 0, size);
       pa_stream_write(stream_, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
+      CountPlaybackSilence(size);
       bytes -= size;
     }
   }

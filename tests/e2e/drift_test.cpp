@@ -1,0 +1,171 @@
+// Latency over a long run on a real server, where the clocks of capture and
+// playback are not the same clock: the lab plays white noise into marnivo_in
+// and records only marnivo_out.monitor; the whole program runs at one block
+// size for $MARNIVO_DRIFT_MINUTES minutes (10 unless set). Every ten seconds
+// the delay from marnivo_in to marnivo_out is found by aligning what was
+// recorded with the known input; it must stay within 25 ms of its value a
+// minute after START, with no block dropped or filled and no sound skipped.
+// Prints the delay minute by minute with the wave layer's counters: blocks
+// lost, silence added, and the playback rates the program asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wave/wave_counters.h"
+#include "platform/window/window.h"
+#include "tests/e2e/e2e_tests.h"
+#include "tests/e2e/lab_environment.h"
+#include "tests/e2e/program_driver.h"
+#include "ui/resource_ids.h"
+#include "ui/status_texts.h"
+
+namespace e2e {
+namespace {
+
+constexpr double kTolerance = 0.025;
+constexpr double kReferenceSeconds = 60.0;
+constexpr double kMeasureEverySeconds = 10.0;
+constexpr uint64_t kStretchFrames = 16384;
+
+double RunMinutes() {
+  const char* text = std::getenv("MARNIVO_DRIFT_MINUTES");
+  const double minutes = text != nullptr ? std::atof(text) : 10.0;
+  return minutes > 0 ? minutes : 10.0;
+}
+
+struct Sample {
+  double at = 0;       // seconds after START
+  double delay = 0;    // from the lab's stream timing, seconds
+  int64_t lag = 0;     // frames: recorded frame r holds played frame r - lag
+  double correlation = 0;
+  bool dropout = false;
+};
+
+struct DriftCase {
+  const char* name;
+  int samples;
+  int sliderPosition;  // 2^(p + 11) samples
+};
+
+// What ctest shows for a case.
+void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
+
+class Drift : public testing::TestWithParam<DriftCase> {};
+
+TEST_P(Drift, LatencyHoldsOverTheRun) {
+  const DriftCase& c = GetParam();
+  const double minutes = RunMinutes();
+  const std::string serverName = DescribeSoundServer();
+  std::printf("server: %sblock %d samples, %.1f minutes\n", serverName.c_str(), c.samples, minutes);
+  SoundLab lab;
+  std::string error;
+  ASSERT_TRUE(lab.Start(WhiteNoise(8000, 11), &error)) << error;
+
+  std::vector<Sample> samples;
+  std::string status;
+  std::vector<std::string> boxes;
+  platform::WaveCounters counters;
+  uint64_t silenceAtReference = 0;
+  const int exitCode = RunProgram(TestInstance, [&](Driver& driver) {
+    HWND panel = driver.OpenConfigPanel();
+    ASSERT_NE(panel, nullptr);
+    driver.DragBlockSize(panel, c.sliderPosition);
+    ASSERT_TRUE(driver.CloseDialog(panel, IDOK));
+    platform::ResetWaveCounters();
+    driver.Click(IDC_START);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(driver.Status(), StatusRunning);
+    ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through";
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    std::printf("minute | delay ms | change ms | lag change ms | correlation | rate Hz (low..high) | "
+                "rate switches | blocks dropped | silence ms | capture lost ms\n");
+    int64_t referenceLag = 0;
+    double referenceDelay = NAN;
+    for (double at = kMeasureEverySeconds; at <= minutes * 60.0 + 1e-9; at += kMeasureEverySeconds) {
+      const double wait = at - elapsed();
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      uint64_t first = 0;
+      const std::vector<int16_t> out = SettledStretch(lab, 0.0, kStretchFrames, &first);
+      ASSERT_EQ(out.size(), 2 * kStretchFrames) << "the recording stopped at " << at << " s";
+      const DelayMeasure measure = MeasureDelay(lab, out, first);
+      Sample sample{at, measure.seconds, measure.match.lag, measure.match.correlation, FindDropout(out) >= 0};
+      samples.push_back(sample);
+      if (at >= kReferenceSeconds && std::isnan(referenceDelay)) {
+        referenceDelay = sample.delay;
+        referenceLag = sample.lag;
+        silenceAtReference = platform::ReadWaveCounters().playbackSilenceBytes;
+      }
+      const bool minuteMark = std::fmod(at + 1e-9, 60.0) < 1e-6 || at == kMeasureEverySeconds;
+      if (minuteMark) {
+        counters = platform::ReadWaveCounters();
+        const double lagChange =
+            std::isnan(referenceDelay) ? NAN : static_cast<double>(sample.lag - referenceLag) / kRate;
+        std::printf("%6.2f | %8.1f | %+9.1f | %+13.1f | %11.3f | %7u..%-7u | %13llu | %14llu | %10.1f | %15.1f%s\n",
+                    at / 60.0, sample.delay * 1e3, (sample.delay - referenceDelay) * 1e3, lagChange * 1e3,
+                    sample.correlation, counters.lowestRate, counters.highestRate,
+                    static_cast<unsigned long long>(counters.variableRateStreams),
+                    static_cast<unsigned long long>(counters.playbackHeadersDropped),
+                    static_cast<double>(counters.playbackSilenceBytes) / 4.0 / kRate * 1e3,
+                    static_cast<double>(counters.captureBytesLost) / 4.0 / kRate * 1e3,
+                    sample.dropout ? " (dropout)" : "");
+        std::fflush(stdout);
+      }
+    }
+    counters = platform::ReadWaveCounters();
+    status = driver.Status();
+    driver.Click(IDC_START);  // STOP
+    boxes = driver.Boxes();
+  });
+  lab.Stop();
+  EXPECT_EQ(exitCode, 0);
+  for (const std::string& box : boxes) ADD_FAILURE() << "message box: " << box;
+  EXPECT_EQ(lab.StreamError(), "");
+
+  // Every measure from the reference on, by the alignment with the input.
+  int64_t referenceLag = 0;
+  bool haveReference = false;
+  double worst = 0;
+  double worstAt = 0;
+  for (const Sample& sample : samples) {
+    EXPECT_GT(sample.correlation, 0.9) << "at " << sample.at << " s";
+    EXPECT_FALSE(sample.dropout) << "a gap in the output at " << sample.at << " s";
+    if (sample.at < kReferenceSeconds) continue;
+    if (!haveReference) {
+      referenceLag = sample.lag;
+      haveReference = true;
+    }
+    const double off = std::abs(static_cast<double>(sample.lag - referenceLag) / kRate);
+    if (off > worst) {
+      worst = off;
+      worstAt = sample.at;
+    }
+  }
+  ASSERT_TRUE(haveReference) << "the run ended before its first minute";
+  std::printf("%s: worst %.1f ms off the delay at one minute (at %.0f s); blocks dropped %llu, capture lost "
+              "%llu bytes, silence %llu bytes, playback rate %u..%u Hz, variable-rate streams %llu; "
+              "status \"%s\"\n",
+              c.name, worst * 1e3, worstAt, static_cast<unsigned long long>(counters.playbackHeadersDropped),
+              static_cast<unsigned long long>(counters.captureBytesLost),
+              static_cast<unsigned long long>(counters.playbackSilenceBytes), counters.lowestRate,
+              counters.highestRate, static_cast<unsigned long long>(counters.variableRateStreams), status.c_str());
+  EXPECT_LT(worst, kTolerance);
+  EXPECT_EQ(counters.playbackHeadersDropped, 0u) << "blocks were thrown away unplayed";
+  EXPECT_EQ(counters.captureBytesLost, 0u) << "recorded sound found no header";
+  EXPECT_EQ(counters.playbackSilenceBytes, silenceAtReference) << "silence was added after the first minute";
+  EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Drift,
+                         testing::Values(DriftCase{"b16384", 16384, 3}, DriftCase{"b2048", 2048, 0}),
+                         [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
