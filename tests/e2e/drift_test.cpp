@@ -34,6 +34,15 @@ constexpr double kTolerance = 0.025;
 constexpr double kReferenceSeconds = 60.0;
 constexpr double kMeasureEverySeconds = 10.0;
 constexpr uint64_t kStretchFrames = 16384;
+// A resampled stream (a steered rate) matches its input less closely: the
+// resampler's filter, and a stretch that drifts by a frame or two.
+constexpr double kMinCorrelation = 0.8;
+// The lab's stream timing of the last seconds: the sinks' clocks and the
+// steady clock drift apart over a long run.
+constexpr double kTimingWindowSeconds = 20.0;
+// Between two measures the frame lag moves only as far as a steered rate
+// moves it; a block dropped or a gap of silence moves it at once.
+constexpr double kLagStepSeconds = 0.005;
 
 double RunMinutes() {
   const char* text = std::getenv("MARNIVO_DRIFT_MINUTES");
@@ -87,7 +96,6 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     std::printf("minute | delay ms | change ms | lag change ms | correlation | rate Hz (low..high) | "
                 "rate switches | blocks dropped | silence ms | capture lost ms\n");
-    int64_t referenceLag = 0;
     double referenceDelay = NAN;
     for (double at = kMeasureEverySeconds; at <= minutes * 60.0 + 1e-9; at += kMeasureEverySeconds) {
       const double wait = at - elapsed();
@@ -96,18 +104,27 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
       const std::vector<int16_t> out = SettledStretch(lab, 0.0, kStretchFrames, &first);
       ASSERT_EQ(out.size(), 2 * kStretchFrames) << "the recording stopped at " << at << " s";
       const DelayMeasure measure = MeasureDelay(lab, out, first);
-      Sample sample{at, measure.seconds, measure.match.lag, measure.match.correlation, FindDropout(out) >= 0};
+      const double delay = lab.RecentDelaySeconds(measure.match.lag, kTimingWindowSeconds);
+      Sample sample{at, delay, measure.match.lag, measure.match.correlation, FindDropout(out) >= 0};
       samples.push_back(sample);
       if (at >= kReferenceSeconds && std::isnan(referenceDelay)) {
         referenceDelay = sample.delay;
-        referenceLag = sample.lag;
         silenceAtReference = platform::ReadWaveCounters().playbackSilenceBytes;
       }
+      // Each minute, and any measure where the delay or the counters moved.
+      const platform::WaveCounters now = platform::ReadWaveCounters();
       const bool minuteMark = std::fmod(at + 1e-9, 60.0) < 1e-6 || at == kMeasureEverySeconds;
-      if (minuteMark) {
-        counters = platform::ReadWaveCounters();
-        const double lagChange =
-            std::isnan(referenceDelay) ? NAN : static_cast<double>(sample.lag - referenceLag) / kRate;
+      const bool moved = samples.size() >= 2 &&
+                         (std::abs(sample.lag - samples[samples.size() - 2].lag) > kRate / 500 ||
+                          now.variableRateStreams != counters.variableRateStreams ||
+                          now.playbackHeadersDropped != counters.playbackHeadersDropped ||
+                          now.playbackSilenceBytes != counters.playbackSilenceBytes ||
+                          now.captureBytesLost != counters.captureBytesLost || sample.dropout);
+      counters = now;
+      if (minuteMark || moved) {
+        // The frame lag from the first measure: it moves only where frames
+        // were dropped, added or resampled.
+        const double lagChange = static_cast<double>(sample.lag - samples.front().lag) / kRate;
         std::printf("%6.2f | %8.1f | %+9.1f | %+13.1f | %11.3f | %7u..%-7u | %13llu | %14llu | %10.1f | %15.1f%s\n",
                     at / 60.0, sample.delay * 1e3, (sample.delay - referenceDelay) * 1e3, lagChange * 1e3,
                     sample.correlation, counters.lowestRate, counters.highestRate,
@@ -129,20 +146,23 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
   for (const std::string& box : boxes) ADD_FAILURE() << "message box: " << box;
   EXPECT_EQ(lab.StreamError(), "");
 
-  // Every measure from the reference on, by the alignment with the input.
-  int64_t referenceLag = 0;
+  // Every measure from the reference on.
+  double reference = NAN;
   bool haveReference = false;
   double worst = 0;
   double worstAt = 0;
-  for (const Sample& sample : samples) {
-    EXPECT_GT(sample.correlation, 0.9) << "at " << sample.at << " s";
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Sample& sample = samples[i];
+    EXPECT_GT(sample.correlation, kMinCorrelation) << "at " << sample.at << " s";
     EXPECT_FALSE(sample.dropout) << "a gap in the output at " << sample.at << " s";
     if (sample.at < kReferenceSeconds) continue;
     if (!haveReference) {
-      referenceLag = sample.lag;
+      reference = sample.delay;
       haveReference = true;
     }
-    const double off = std::abs(static_cast<double>(sample.lag - referenceLag) / kRate);
+    EXPECT_LE(std::abs(static_cast<double>(sample.lag - samples[i - 1].lag)) / kRate, kLagStepSeconds)
+        << "sound skipped or a gap between " << samples[i - 1].at << " and " << sample.at << " s";
+    const double off = std::abs(sample.delay - reference);
     if (off > worst) {
       worst = off;
       worstAt = sample.at;
