@@ -76,9 +76,11 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   last_ = now;
 
   // The latency the rate holds is the one reached once the stream has
-  // settled (the server sizes its own buffering in the first seconds).
+  // settled (the server sizes its own buffering in the first seconds), but
+  // never less than the target: a playback clock that ran fast until then
+  // has eaten into the margin that keeps the stream from running dry.
   if (!anchored_ && now - since_ >= kSettleSeconds) {
-    anchor_ = smoothed_;
+    anchor_ = std::max(smoothed_, 0.0);
     anchored_ = true;
   }
   const double off = anchored_ ? smoothed_ - anchor_ : 0.0;

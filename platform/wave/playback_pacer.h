@@ -14,8 +14,8 @@
 //            stall upstream piled blocks up), back to where it stood;
 //   rate     the playback stream's sample rate: the nominal rate while the
 //            smoothed latency stays within a dead band of where it settled
-//            (kSettleSeconds after the start; agreeing clocks are never
-//            resampled), and beyond it slightly above or below, in proportion
+//            (kSettleSeconds after the start, the target at the least;
+//            agreeing clocks are never resampled), and beyond it slightly above or below, in proportion
 //            to the excess, so that the latency stops creeping.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).

@@ -185,7 +185,7 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Drift,
                          testing::Values(DriftCase{"b16384", 16384, 3}, DriftCase{"b2048", 2048, 0}),
-                         [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DriftCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptedDrift,
                                          SkewCase{"faster_65536", 65536, 0.001},
                                          SkewCase{"slower_65536", 65536, -0.001},
                                          SkewCase{"agreeing_16384", 16384, 0.0}),
-                         [](const testing::TestParamInfo<SkewCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SkewCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 
