@@ -85,9 +85,11 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   }
   const double off = anchored_ ? smoothed_ - anchor_ : 0.0;
   // The dead band is at most a quarter of a block, so that small blocks
-  // never run dry inside it.
+  // never run far dry inside it, and at least the floor (the anchor is never
+  // below the target, so a 2048-sample block still holds one and a half
+  // blocks at the band's lower edge).
   const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
-  const double band = std::min(kDeadBandSeconds, blockSeconds / 4);
+  const double band = std::max(kDeadBandFloorSeconds, std::min(kDeadBandSeconds, blockSeconds / 4));
   double beyond = 0;
   if (off > band) beyond = off - band;
   if (off < -band) beyond = off + band;

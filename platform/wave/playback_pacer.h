@@ -32,6 +32,11 @@ class PlaybackPacer {
   // steering, and the tolerance of the drop, in seconds; the largest rate
   // change, relative.
   static constexpr double kDeadBandSeconds = 0.020;
+  // ...but never less than this: what the servers report wanders by several
+  // milliseconds at small blocks while the sound's real delay holds still
+  // (PipeWire's by 6 ms within two minutes at 2048 samples), and a steered
+  // stream is resampled for good.
+  static constexpr double kDeadBandFloorSeconds = 0.010;
   static constexpr double kSteerSeconds = 4.0;      // an excess e gives e / 4 s of rate
   static constexpr double kSmoothingSeconds = 2.0;  // of the latency the rate follows
   static constexpr double kDropToleranceSeconds = 0.030;

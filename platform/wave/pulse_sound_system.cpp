@@ -414,6 +414,14 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     return usec > 0 ? static_cast<pa_usec_t>(usec) : 0;
   }
 
+  // Lock held: the second stream started less than kSwitchSettleUsec ago.
+  // Its first timing reports are not steady yet (on PipeWire they made the
+  // pacer cut a few frames right after the switch), so nothing is dropped,
+  // measured or steered on them; a dry server is still filled.
+  bool SwitchSettling() const {
+    return variableRate_ == Steering::kOn && pa_rtclock_now() < switchedAt_ + kSwitchSettleUsec;
+  }
+
   // Lock held: the first stream has played out (or is given up).
   void EndDraining() {
     if (handover_ != nullptr) {
@@ -431,6 +439,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   void FinishSwitch() {
     if (variableRate_ != Steering::kSwitching || (draining_ != nullptr && !firstTaken_) || !Ready()) return;
     if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+    switchedAt_ = pa_rtclock_now();
     variableRate_ = Steering::kOn;
     streamRate_ = nominalRate_;
   }
@@ -493,7 +502,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     if (!ServerHeld(&held, &fresh) && !serverDry_) return;
     // Only a fresh report may throw sound away; a stale one waits for the
     // next report (RecheckBacklog).
-    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_, fresh,
+    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_,
+                                                      fresh && !SwitchSettling(),
                                                       static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
@@ -542,7 +552,9 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     if (!Ready()) return;
     const std::size_t block = source_->BlockBytes();
     std::size_t held = 0;
-    if (block == 0 || fresh_ || variableRate_ == Steering::kSwitching || !ServerHeld(&held)) return;
+    if (block == 0 || fresh_ || variableRate_ == Steering::kSwitching || SwitchSettling() || !ServerHeld(&held)) {
+      return;
+    }
     const std::size_t pending = source_->Pending();
     const std::size_t drop = pacer_.Excess(held + pending, pending, block);
     if (drop > 0) {
@@ -647,6 +659,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   pa_stream* draining_ = nullptr;    // the first stream, playing out
   bool firstTaken_ = false;          // the first stream has played out: the second may start
   pa_time_event* handover_ = nullptr;  // when the first stream's last sample plays
+  pa_usec_t switchedAt_ = 0;           // when the second stream started
+  static constexpr pa_usec_t kSwitchSettleUsec = 2 * PA_USEC_PER_SEC;
 };
 
 }  // namespace

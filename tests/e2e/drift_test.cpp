@@ -35,8 +35,10 @@ constexpr double kReferenceSeconds = 60.0;
 constexpr double kMeasureEverySeconds = 10.0;
 constexpr uint64_t kStretchFrames = 16384;
 // A resampled stream (a steered rate) matches its input less closely: the
-// resampler's filter, and a stretch that drifts by a frame or two.
-constexpr double kMinCorrelation = 0.8;
+// resampler's filter, a fractional delay (white noise half a frame off
+// correlates at 0.64) and a stretch that drifts by a frame. Unrelated noise
+// correlates at about 0.05.
+constexpr double kMinCorrelation = 0.3;
 // The lab's stream timing of the last seconds: the sinks' clocks and the
 // steady clock drift apart over a long run.
 constexpr double kTimingWindowSeconds = 20.0;
