@@ -67,6 +67,12 @@ class mm_Device {
 
   // Set by the derived constructor when it ends early for lack of memory.
   bool constructionFailed = false;
+  // Between OpenSoundCard and FinishOpen (the derived devices): the sound
+  // card was asked (its answer is lastResult), and a refusal's text as the
+  // opening thread saw it. Written by the thread that opens, read by the
+  // user-interface thread after it has waited for that thread.
+  bool openAnswered = false;
+  char openErrorText[256] = {};
 
   // The pump pattern of both devices, on the worker: the open and close
   // notifications are taken and ignored, `dataMessage` goes to

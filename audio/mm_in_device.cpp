@@ -5,6 +5,7 @@
 #include "audio/mm_out_device.h"
 #include "audio/stream_loss_box.h"
 #include "platform/wave/header_flags.h"
+#include "platform/wave/wave_error_text.h"
 #include "platform/kernel/fault_injection.h"
 #include "platform/kernel/kernel.h"
 #include "platform/window/window.h"
@@ -74,15 +75,33 @@ int mm_In_Device::MessagePump() {
 int mm_In_Device::ReportError(MMRESULT result) {
   char text[256] = {};
   waveInGetErrorTextA(result, text, 254);
+  return ShowErrorText(text);
+}
+
+int mm_In_Device::ShowErrorText(LPCSTR text) {
   return MessageBoxA(nullptr, text, "Marnivo: Multimedia IN System Error", MB_ICONWARNING);
 }
 
 int mm_In_Device::Open() {
-  if (isOpen == 1) return 1;
-  if (constructionFailed) return 0;
+  OpenSoundCard();
+  return FinishOpen();
+}
+
+void mm_In_Device::OpenSoundCard() {
+  if (isOpen == 1 || constructionFailed) return;
   lastResult = waveInOpen(&waveIn, WAVE_MAPPER, &waveFormat, worker.threadId, 0, CALLBACK_THREAD);
+  // Taken now: the playback open, on another thread, may record its own
+  // reason for the same code before the box shows.
+  if (lastResult != 0) platform::CopyThreadErrorText(lastResult, openErrorText, 254);
+  openAnswered = true;
+}
+
+int mm_In_Device::FinishOpen() {
+  if (isOpen == 1) return 1;
+  if (constructionFailed || !openAnswered) return 0;
+  openAnswered = false;
   if (lastResult != 0) {
-    ReportError(lastResult);
+    ShowErrorText(openErrorText);
     return 0;
   }
   isOpen = 1;

@@ -44,8 +44,17 @@ class mm_In_Device : public mm_Device {
   int ReportError(MMRESULT result) override;
 
   // Opens the default input; 1 at once when already open. The error box and
-  // 0 when refused.
+  // 0 when refused. The same as OpenSoundCard, then FinishOpen.
   int Open();
+  // The two halves of Open, for a caller that opens both devices at once
+  // (the engine's START). OpenSoundCard asks the sound card only (waveInOpen,
+  // unless open already or incompletely built): no box, no worker touched;
+  // it may wait for the sound server, and runs on any one thread while the
+  // user-interface thread leaves this device alone. FinishOpen, on the
+  // user-interface thread once OpenSoundCard has returned, does the rest:
+  // the error box (with the text the open was refused with) and 0, or 1.
+  void OpenSoundCard();
+  int FinishOpen();
   // Prepares and queues both blocks, starts recording, resumes the worker. The
   // error box and 0 when the start is refused (the worker stays suspended).
   // Does not test isOpen. After a Close and Open the notices of the blocks
@@ -64,4 +73,8 @@ class mm_In_Device : public mm_Device {
   int blockCount = 2;
   AudioHeader* blocks = nullptr;            // blockCount blocks, owned (array form)
   bool workerRunning = false;               // resumed by Start, not yet suspended by Stop
+
+ private:
+  // The "Marnivo: Multimedia IN System Error" box with `text`.
+  int ShowErrorText(LPCSTR text);
 };

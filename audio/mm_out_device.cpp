@@ -10,6 +10,7 @@
 #include "platform/kernel/fault_injection.h"
 #include "platform/kernel/kernel.h"
 #include "platform/wave/header_flags.h"
+#include "platform/wave/wave_error_text.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -84,15 +85,34 @@ int mm_Out_Device::MessagePump() {
 int mm_Out_Device::ReportError(MMRESULT result) {
   char text[256] = {};
   waveOutGetErrorTextA(result, text, 254);
+  return ShowErrorText(text);
+}
+
+int mm_Out_Device::ShowErrorText(LPCSTR text) {
   return MessageBoxA(nullptr, text, "Marnivo: Multimedia OUT System Error", MB_ICONWARNING);
 }
 
 int mm_Out_Device::Open() {
+  OpenSoundCard();
+  return FinishOpen();
+}
+
+void mm_Out_Device::OpenSoundCard() {
+  if (isOpen == 1 || constructionFailed) return;
+  lastResult = waveOutOpen(&waveOut, WAVE_MAPPER, &waveFormat, worker.threadId, 0, CALLBACK_THREAD);
+  // Taken now: the capture open, on another thread, may record its own
+  // reason for the same code before the box shows.
+  if (lastResult != 0) platform::CopyThreadErrorText(lastResult, openErrorText, 254);
+  openAnswered = true;
+}
+
+int mm_Out_Device::FinishOpen() {
   if (constructionFailed) return 0;
   if (isOpen == 0) {
-    lastResult = waveOutOpen(&waveOut, WAVE_MAPPER, &waveFormat, worker.threadId, 0, CALLBACK_THREAD);
+    if (!openAnswered) return 0;
+    openAnswered = false;
     if (lastResult != 0) {
-      ReportError(lastResult);
+      ShowErrorText(openErrorText);
       return 0;
     }
     isOpen = 1;

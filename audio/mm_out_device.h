@@ -57,7 +57,16 @@ class mm_Out_Device : public mm_Device {
 
   // Opens the default output (if not open yet) and resumes the worker, also
   // when already open. 0 and the error box when the sound system refuses.
+  // The same as OpenSoundCard, then FinishOpen.
   int Open();
+  // The two halves of Open, as mm_In_Device's: OpenSoundCard asks the sound
+  // card only (waveOutOpen unless open already or incompletely built; no
+  // box, the worker left suspended), on any one thread while the
+  // user-interface thread leaves this device alone; FinishOpen, on the
+  // user-interface thread afterwards, shows the refusal's box and returns 0,
+  // or resumes the worker and returns 1.
+  void OpenSoundCard();
+  int FinishOpen();
   // Resets the output, suspends the worker, closes the output, rewinds the
   // ring. 0 (silently, still open) when the close is refused.
   int Close();
@@ -85,4 +94,8 @@ class mm_Out_Device : public mm_Device {
   long long shownFftTime = -1;     // capture worker only: last value sent to label 1032
   int ringSize = 8;
   AudioHeader* ring = nullptr;     // ringSize slots, owned (array form)
+
+ private:
+  // The "Marnivo: Multimedia OUT System Error" box with `text`.
+  int ShowErrorText(LPCSTR text);
 };

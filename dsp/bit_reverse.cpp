@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/simd_path.h"
+
 namespace {
 
 constexpr int kTileBits = 3;  // 8 complex floats: one 64-byte line
@@ -51,6 +53,10 @@ void BitReverse(float* data, int n) {
   // exchanged together, each pair of points once.
   const int middleBits = bits - 2 * kTileBits;
   const int highShift = bits - kTileBits;
+  if (ActiveSimdPath() != SimdPath::X87) {
+    BitReverseTilesAvx2(data, bits);
+    return;
+  }
   unsigned reversedLow[kTile];
   for (unsigned c = 0; c < kTile; ++c) reversedLow[c] = Reverse(c, kTileBits);
   const unsigned middles = 1u << middleBits;

@@ -47,13 +47,64 @@ void StageOnTheFly(SimdPath path, float* data, int n, int h, bool inverse) {
   }
 }
 
+// Whether stage h can run from the table in this direction.
+bool FromTable(const TwiddleTable* table, int h, bool inverse) {
+  const int log = __builtin_ctz(static_cast<unsigned>(h));
+  return table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log]);
+}
+
 void Stage(SimdPath path, const TwiddleTable* table, float* data, int n, int h, bool inverse) {
   const int log = __builtin_ctz(static_cast<unsigned>(h));
-  if (table != nullptr && h <= table->maxHalf && (!inverse || table->inverseMirrored[log])) {
+  if (FromTable(table, h, inverse)) {
     const StageTwiddles tw{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
     StagePart(table->certifiable[log] ? path : SimdPath::X87, data, n, h, tw, h, inverse);
   } else {
     StageOnTheFly(path, data, n, h, inverse);
+  }
+}
+
+// Stage h's twiddles from the table, if it has them in this direction and
+// they are certifiable.
+bool Tabled(const TwiddleTable* table, int h, bool inverse, StageTwiddles& tw) {
+  if (!FromTable(table, h, inverse) || !table->certifiable[__builtin_ctz(static_cast<unsigned>(h))]) return false;
+  tw = StageTwiddles{table->wrHi + h, table->wrLo + h, table->wiHi + h, table->wiLo + h, 0};
+  return true;
+}
+
+// Several stages from h on (below end) of n points in one pass where a SIMD
+// path and the table allow it: stages 1, 2, 4 together (AVX2; AVX-512 runs
+// stages 2 and 4 eight lanes wide on their own, which measured faster), or
+// h and 2h as one radix-4 pass. Returns how many stages were done, 0 for
+// none.
+int StageGroup(SimdPath path, const TwiddleTable* table, float* data, int n, int h, int end, bool inverse) {
+  if (path == SimdPath::X87 || 2 * h >= end) return 0;
+  StageTwiddles tw1{}, tw2{};
+  if (h == 1) {
+    if (path != SimdPath::Avx2 || 8 > end || !Tabled(table, 2, inverse, tw1) || !Tabled(table, 4, inverse, tw2) ||
+        !ExactTwiddle(tw1, 1))
+      return 0;
+    FirstStagesAvx2(data, n, tw1, tw2, inverse);
+    return 3;
+  }
+  const int width = path == SimdPath::Avx512 ? 8 : 4;
+  if (h < width || !Tabled(table, h, inverse, tw1) || !Tabled(table, 2 * h, inverse, tw2)) return 0;
+  if (path == SimdPath::Avx512)
+    StagePairAvx512(data, n, h, tw1, tw2, inverse);
+  else
+    StagePairAvx2(data, n, h, tw1, tw2, inverse);
+  return 2;
+}
+
+// Stages h, 2h, ... below `end` of n points, grouped where they can be.
+void Stages(SimdPath path, const TwiddleTable* table, float* data, int n, int h, int end, bool inverse) {
+  while (h < end) {
+    const int done = StageGroup(path, table, data, n, h, end, inverse);
+    if (done > 0) {
+      h <<= done;
+    } else {
+      Stage(path, table, data, n, h, inverse);
+      h *= 2;
+    }
   }
 }
 
@@ -67,10 +118,10 @@ void Transform(float* data, int n, bool inverse) {
   for (const int block : kBlocks) {
     if (table == nullptr || n <= block) break;
     for (int s = 0; s < n; s += block)
-      for (int k = h; k < block; k *= 2) Stage(path, table, data + 2 * s, block, k, inverse);
+      Stages(path, table, data + 2 * s, block, h, block, inverse);
     h = block;
   }
-  for (; h < n; h *= 2) Stage(path, table, data, n, h, inverse);
+  Stages(path, table, data, n, h, n, inverse);
 }
 
 }  // namespace

@@ -11,29 +11,17 @@
 // plain forms start from an undefined register and warn about it.
 namespace {
 
-inline __m512d Abs(__m512d x) { return _mm512_abs_pd(x); }
+inline __m256 Abs(__m256 x) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); }
 
-// Lane i set when f = float(y) is certified (fft_certificate.h): f finite
-// and |y - f| + e below the room to f's rounding boundary, or e = 0.
-inline __mmask8 Certified(__m512d y, __m512d e, __m256 f, __m512d zero) {
-  const __m512d fd = _mm512_maskz_cvtps_pd(0xFF, f);
-  // f's leading power, one binade lower when |f| is itself a power of two.
-  const __m512d lead = _mm512_and_pd(_mm512_mul_pd(fd, _mm512_set1_pd(kLeadScale)),
-                                     _mm512_castsi512_pd(_mm512_set1_epi64(0x7FF0000000000000)));
-  const __m512d room = _mm512_mul_pd(lead, _mm512_set1_pd(kRoomScale));
-  const __m512d off = _mm512_add_pd(Abs(_mm512_sub_pd(y, fd)), e);
-  return _mm512_cmp_pd_mask(off, room, _CMP_LT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_EQ_OQ);
+// float(y - e) and float(y + e): where their bits agree, float(Y) has those
+// bits too (fft_certificate.h).
+inline __m256 BracketOf(__m512d y, __m512d e, __mmask8& agree) {
+  const __m256 lo = _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(y, e));
+  const __m256 hi = _mm512_maskz_cvtpd_ps(0xFF, _mm512_add_pd(y, e));
+  agree = _mm256_cmpeq_epi32_mask(_mm256_castps_si256(lo), _mm256_castps_si256(hi));
+  return lo;
 }
 
-inline __mmask16 FiniteFloats(__m512 x) {
-  const __m512 a = _mm512_andnot_ps(_mm512_set1_ps(-0.0f), x);
-  return _mm512_cmp_ps_mask(a, _mm512_set1_ps(kLargestFloat), _CMP_LE_OQ);
-}
-
-// Eight butterflies on SoA vectors: low half of each __m512 the real parts,
-// high half the imaginary ones. exact: lanes whose twiddle is exactly
-// (1, +0). Returns the certified lanes; oa, ob get the results in the same
-// layout.
 // The rounding error of a + b (TwoSum: exact under round to nearest).
 inline __m512d SumError(__m512d a, __m512d b, __m512d s) {
   const __m512d bb = _mm512_sub_pd(s, a);
@@ -59,16 +47,44 @@ inline __mmask8 ExactChain(__m512d ar, __m512d br, __m512d bi, __m512d wr, __m51
   return m;
 }
 
-inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 exact, __m512& oa, __m512& ob,
+// Eight points as their real parts and their imaginary parts.
+struct Halves {
+  __m256 re;
+  __m256 im;
+};
+
+inline Halves HalvesOf(__m512 soa) {
+  return {_mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(soa), 0)),
+          _mm512_maskz_extractf32x8_ps(0xFF, soa, 1)};
+}
+// Interleaved points (re, im, re, im, ...) to halves and back.
+inline Halves Split(__m512 points) {
+  const __m512i split = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+  return HalvesOf(_mm512_maskz_permutexvar_ps(0xFFFF, split, points));
+}
+inline __m512 Interleave(Halves h) {
+  const __m512i join = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+  return _mm512_permutex2var_ps(_mm512_castps256_ps512(h.re), join, _mm512_castps256_ps512(h.im));
+}
+// Halves as one vector, the real parts low (a two-source permutation: no
+// undefined upper half).
+inline __m512 Joined(Halves h) {
+  const __m512i halves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm512_permutex2var_ps(_mm512_castps256_ps512(h.re), halves, _mm512_castps256_ps512(h.im));
+}
+
+// Eight butterflies between the points a and b; oa, ob get the results.
+// Returns the lanes that are certified (or exact: twiddle exactly (1, +0);
+// or, among plain, an exact chain).
+// kKeepY: the results are float(y) (needed where lanes are certified by
+// exactness rather than by their bracket); else float(y - e), which is
+// float(y) wherever the bracket certifies.
+template <bool kKeepY>
+inline __mmask8 Compute(Halves a, Halves b, __m512d wr, __m512d wi, __mmask8 exact, Halves& oa, Halves& ob,
                         __mmask8 plain = 0) {
-  const __m256 are8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 0));
-  const __m256 aim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sa), 1));
-  const __m256 bre8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 0));
-  const __m256 bim8 = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sb), 1));
-  const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, are8);
-  const __m512d br = _mm512_maskz_cvtps_pd(0xFF, bre8);
-  const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, bim8);
-  const __m512d zero = _mm512_setzero_pd();
+  const __m512d ar = _mm512_maskz_cvtps_pd(0xFF, a.re);
+  const __m512d br = _mm512_maskz_cvtps_pd(0xFF, b.re);
+  const __m512d bi = _mm512_maskz_cvtps_pd(0xFF, b.im);
 
   const __m512d p1 = _mm512_mul_pd(wr, br);
   const __m512d p2 = _mm512_mul_pd(wi, bi);
@@ -78,53 +94,93 @@ inline __mmask8 Compute(__m512 sa, __m512 sb, __m512d wr, __m512d wi, __mmask8 e
   const __m512d p3 = _mm512_mul_pd(wr, bi);
   const __m512d p4 = _mm512_mul_pd(wi, br);
   const __m512d z = _mm512_add_pd(p3, p4);
-  const __m512d scale = _mm512_set1_pd(kCertificateScale);
-  const __m512d e = _mm512_mul_pd(_mm512_add_pd(_mm512_add_pd(Abs(ar), Abs(p1)), Abs(p2)), scale);
-  const __m512d ez = _mm512_mul_pd(_mm512_add_pd(Abs(p3), Abs(p4)), scale);
+  // One bound for the three values: e = 2^-49 float(|ar| + |br| + |bi|).
+  const __m256 s = _mm256_add_ps(_mm256_add_ps(Abs(a.re), Abs(b.re)), Abs(b.im));
+  const __m512d e = _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xFF, s), _mm512_set1_pd(kCertificateScale));
 
-  const __m256 ti = _mm512_maskz_cvtpd_ps(0xFF, z);
-  const __m256 fa0 = _mm512_maskz_cvtpd_ps(0xFF, ya);
-  const __m256 fb0 = _mm512_maskz_cvtpd_ps(0xFF, yb);
-  const __m256 fa1 = _mm256_add_ps(aim8, ti);
-  const __m256 fb1 = _mm256_sub_ps(aim8, ti);
-  // Halves joined by a two-source permutation (no undefined upper half).
-  const __m512i halves = _mm512_set_epi32(23, 22, 21, 20, 19, 18, 17, 16, 7, 6, 5, 4, 3, 2, 1, 0);
-  oa = _mm512_permutex2var_ps(_mm512_castps256_ps512(fa0), halves, _mm512_castps256_ps512(fa1));
-  ob = _mm512_permutex2var_ps(_mm512_castps256_ps512(fb0), halves, _mm512_castps256_ps512(fb1));
+  __mmask8 agreeA, agreeB, agreeZ;
+  const __m256 loA = BracketOf(ya, e, agreeA);
+  const __m256 loB = BracketOf(yb, e, agreeB);
+  const __m256 loZ = BracketOf(z, e, agreeZ);
+  const __m256 ti = kKeepY ? _mm512_maskz_cvtpd_ps(0xFF, z) : loZ;
+  oa.re = kKeepY ? _mm512_maskz_cvtpd_ps(0xFF, ya) : loA;
+  ob.re = kKeepY ? _mm512_maskz_cvtpd_ps(0xFF, yb) : loB;
+  oa.im = _mm256_add_ps(a.im, ti);
+  ob.im = _mm256_sub_ps(a.im, ti);
 
-  // Twiddle (1, +0) lanes: every operation but the sums ar +/- br is exact,
-  // and those round to double and then to float, which is the same as
-  // rounding once to float (53 >= 2 * 24 + 2), as the x87 unit does from its
-  // 64 bits. They need only finite inputs.
-  const __mmask16 both = FiniteFloats(sa) & FiniteFloats(sb);  // lane k: bits k (real) and 8 + k (imaginary)
-  const __mmask8 finite = static_cast<__mmask8>(both & (both >> 8));
-  const __mmask8 certified =
-      Certified(ya, e, fa0, zero) & Certified(yb, e, fb0, zero) & Certified(z, ez, ti, zero);
-  __mmask8 ok = finite & (certified | exact);
-  if (static_cast<__mmask8>(~ok & finite & plain) != 0)
-    ok = static_cast<__mmask8>(ok | (finite & ExactChain(ar, br, bi, wr, wi, p1, p2, p3, p4, td, ya, yb, z, plain)));
+  // valid: ar, br, bi finite (s is, so e is) and a.im no NaN. A valid lane
+  // is kept when its three brackets agree, or every operand is zero (e = 0),
+  // or it is exact.
+  const __mmask8 valid = _mm256_cmp_ps_mask(s, _mm256_set1_ps(kLargestFloat), _CMP_LE_OQ) &
+                         _mm256_cmp_ps_mask(a.im, a.im, _CMP_ORD_Q);
+  const __mmask8 zero = _mm256_cmp_ps_mask(s, _mm256_setzero_ps(), _CMP_EQ_OQ);
+  __mmask8 ok = valid & ((agreeA & agreeB & agreeZ) | zero | exact);
+  if (kKeepY && static_cast<__mmask8>(~ok & valid & plain) != 0)
+    ok = static_cast<__mmask8>(ok | (valid & ExactChain(ar, br, bi, wr, wi, p1, p2, p3, p4, td, ya, yb, z, plain)));
   return ok;
 }
 
+// The x87 redo of the lanes of ok left clear, from the points as they were
+// before the butterflies (old*, interleaved).
+inline void Redo(float* a, float* b, __m512 oldA, __m512 oldB, __mmask8 ok, const StageTwiddles& tw, int j,
+                 bool inverse) {
+  alignas(64) float savedA[16];
+  alignas(64) float savedB[16];
+  _mm512_store_ps(savedA, oldA);
+  _mm512_store_ps(savedB, oldB);
+  X87RedoLanes(a, b, savedA, savedB, 8, static_cast<unsigned>(ok), tw, j, inverse);
+}
+
 // Butterflies of twiddles j..j+7 between the eight points at a and at b.
-inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse,
-                  __mmask8 exact) {
-  // Real parts to the low half, imaginary parts to the high half, and back.
-  const __m512i split = _mm512_set_epi32(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i join = _mm512_set_epi32(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
+// kFirst: j is twiddle 0 of the stage (lane 0 exact).
+template <bool kFirst>
+inline void Eight(float* a, float* b, __m512d wr, __m512d wi, const StageTwiddles& tw, int j, bool inverse) {
   const __m512 va = _mm512_loadu_ps(a);
   const __m512 vb = _mm512_loadu_ps(b);
-  __m512 oa, ob;
-  const __mmask8 ok = Compute(_mm512_maskz_permutexvar_ps(0xFFFF, split, va),
-                              _mm512_maskz_permutexvar_ps(0xFFFF, split, vb), wr, wi, exact, oa, ob);
-  _mm512_storeu_ps(a, _mm512_maskz_permutexvar_ps(0xFFFF, join, oa));
-  _mm512_storeu_ps(b, _mm512_maskz_permutexvar_ps(0xFFFF, join, ob));
-  if (ok == 0xFF) return;
-  alignas(64) float oldA[16];
-  alignas(64) float oldB[16];
-  _mm512_store_ps(oldA, va);
-  _mm512_store_ps(oldB, vb);
-  X87RedoLanes(a, b, oldA, oldB, 8, static_cast<unsigned>(ok), tw, j, inverse);
+  Halves oa, ob;
+  const __mmask8 ok = Compute<kFirst>(Split(va), Split(vb), wr, wi, kFirst ? 1 : 0, oa, ob);
+  _mm512_storeu_ps(a, Interleave(oa));
+  _mm512_storeu_ps(b, Interleave(ob));
+  if (ok != 0xFF) Redo(a, b, va, vb, ok, tw, j, inverse);
+}
+
+// Two stages at once (radix 4): the butterflies of stage h, twiddle j..j+7,
+// on the points p, p + h, p + 2h, p + 3h, then those of stage 2h on their
+// results (twiddles j.. and h + j..), in registers. Where a lane of the
+// first stage needs the x87 unit, the first stage's results go through
+// memory and the second stage runs as two plain steps.
+template <bool kFirst>
+inline void Pair(float* p, int h, __m512d w1r, __m512d w1i, __m512d w2r, __m512d w2i, __m512d w3r, __m512d w3i,
+                 const StageTwiddles& tw1, const StageTwiddles& tw2, int j, bool inverse) {
+  float* p1 = p + 2 * h;
+  float* p2 = p + 4 * h;
+  float* p3 = p + 6 * h;
+  const __m512 v0 = _mm512_loadu_ps(p), v1 = _mm512_loadu_ps(p1);
+  const __m512 v2 = _mm512_loadu_ps(p2), v3 = _mm512_loadu_ps(p3);
+  const __mmask8 exact = kFirst ? 1 : 0;
+  Halves y0, y1, y2, y3;
+  const __mmask8 ok01 = Compute<kFirst>(Split(v0), Split(v1), w1r, w1i, exact, y0, y1);
+  const __mmask8 ok23 = Compute<kFirst>(Split(v2), Split(v3), w1r, w1i, exact, y2, y3);
+  if ((ok01 & ok23) != 0xFF) {
+    _mm512_storeu_ps(p, Interleave(y0));
+    _mm512_storeu_ps(p1, Interleave(y1));
+    _mm512_storeu_ps(p2, Interleave(y2));
+    _mm512_storeu_ps(p3, Interleave(y3));
+    if (ok01 != 0xFF) Redo(p, p1, v0, v1, ok01, tw1, j, inverse);
+    if (ok23 != 0xFF) Redo(p2, p3, v2, v3, ok23, tw1, j, inverse);
+    Eight<kFirst>(p, p2, w2r, w2i, tw2, j, inverse);
+    Eight<false>(p1, p3, w3r, w3i, tw2, j + h, inverse);
+    return;
+  }
+  Halves z0, z1, z2, z3;
+  const __mmask8 ok02 = Compute<kFirst>(y0, y2, w2r, w2i, exact, z0, z2);
+  const __mmask8 ok13 = Compute<false>(y1, y3, w3r, w3i, 0, z1, z3);
+  _mm512_storeu_ps(p, Interleave(z0));
+  _mm512_storeu_ps(p1, Interleave(z1));
+  _mm512_storeu_ps(p2, Interleave(z2));
+  _mm512_storeu_ps(p3, Interleave(z3));
+  if (ok02 != 0xFF) Redo(p, p2, Interleave(y0), Interleave(y2), ok02, tw2, j, inverse);
+  if (ok13 != 0xFF) Redo(p1, p3, Interleave(y1), Interleave(y3), ok13, tw2, j + h, inverse);
 }
 
 // The stages h = 2 and 4: sixteen points (eight butterflies) at a time,
@@ -154,8 +210,9 @@ void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse
     // Twiddle 0 is (1, +0) in both directions.
     wrLanes[k] = j == 0 ? 1.0 : tw.wrHi[j];
     wiLanes[k] = j == 0 ? 0.0 : (inverse ? -tw.wiHi[j] : tw.wiHi[j]);
-    if (j == 0) exact = static_cast<__mmask8>(exact | (1u << k));
-    if (j != 0 && tw.wrLo[j] == 0.0 && tw.wiLo[j] == 0.0) plain = static_cast<__mmask8>(plain | (1u << k));
+    const bool isExact = j == 0 || ExactTwiddle(tw, j);
+    if (isExact) exact = static_cast<__mmask8>(exact | (1u << k));
+    if (!isExact && tw.wrLo[j] == 0.0 && tw.wiLo[j] == 0.0) plain = static_cast<__mmask8>(plain | (1u << k));
   }
   const __m512i ga = _mm512_load_si512(gatherA), gb = _mm512_load_si512(gatherB);
   const __m512i s0 = _mm512_load_si512(scatter0), s1 = _mm512_load_si512(scatter1);
@@ -164,9 +221,10 @@ void SmallStage(float* data, int n, int h, const StageTwiddles& tw, bool inverse
     float* p = data + 2 * c;
     const __m512 v0 = _mm512_loadu_ps(p);
     const __m512 v1 = _mm512_loadu_ps(p + 16);
-    __m512 oa, ob;
-    const __mmask8 ok = Compute(_mm512_permutex2var_ps(v0, ga, v1), _mm512_permutex2var_ps(v0, gb, v1), wr, wi,
-                                exact, oa, ob, plain);
+    Halves ha, hb;
+    const __mmask8 ok = Compute<true>(HalvesOf(_mm512_permutex2var_ps(v0, ga, v1)),
+                                      HalvesOf(_mm512_permutex2var_ps(v0, gb, v1)), wr, wi, exact, ha, hb, plain);
+    const __m512 oa = Joined(ha), ob = Joined(hb);
     _mm512_storeu_ps(p, _mm512_permutex2var_ps(oa, s0, ob));
     _mm512_storeu_ps(p + 16, _mm512_permutex2var_ps(oa, s1, ob));
     if (ok == 0xFF) continue;
@@ -194,14 +252,39 @@ void StagePartAvx512(float* data, int n, int h, const StageTwiddles& tw, int cou
   }
   const __m512d flip = _mm512_set1_pd(inverse ? -0.0 : 0.0);
   // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
-  const __mmask8 keepFirst = inverse && tw.first == 0 ? 0xFE : 0xFF;
+  const bool first = tw.first == 0;
+  const __mmask8 keepFirst = inverse && first ? 0xFE : 0xFF;
   for (int g = 0; g < n; g += 2 * h) {
     float* a = data + 2 * (g + tw.first);
     for (int j = 0; j < count; j += 8) {
       const __m512d wr = _mm512_loadu_pd(tw.wrHi + j);
-      __m512d wi = _mm512_xor_pd(_mm512_loadu_pd(tw.wiHi + j), flip);
-      if (j == 0) wi = _mm512_maskz_mov_pd(keepFirst, wi);
-      Eight(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse, j + tw.first == 0 ? 1 : 0);
+      const __m512d wi = _mm512_xor_pd(_mm512_loadu_pd(tw.wiHi + j), flip);
+      if (j == 0 && first)
+        Eight<true>(a, a + 2 * h, wr, _mm512_maskz_mov_pd(keepFirst, wi), tw, j, inverse);
+      else
+        Eight<false>(a + 2 * j, a + 2 * (j + h), wr, wi, tw, j, inverse);
+    }
+  }
+}
+
+void StagePairAvx512(float* data, int n, int h, const StageTwiddles& tw1, const StageTwiddles& tw2, bool inverse) {
+  const __m512d flip = _mm512_set1_pd(inverse ? -0.0 : 0.0);
+  // Twiddle 0 of the inverse keeps wi = +0 (not the conjugate's -0).
+  const __mmask8 keepFirst = inverse ? 0xFE : 0xFF;
+  for (int g = 0; g < n; g += 4 * h) {
+    float* p = data + 2 * g;
+    for (int j = 0; j < h; j += 8) {
+      const __m512d w1r = _mm512_loadu_pd(tw1.wrHi + j);
+      const __m512d w1i = _mm512_xor_pd(_mm512_loadu_pd(tw1.wiHi + j), flip);
+      const __m512d w2r = _mm512_loadu_pd(tw2.wrHi + j);
+      const __m512d w2i = _mm512_xor_pd(_mm512_loadu_pd(tw2.wiHi + j), flip);
+      const __m512d w3r = _mm512_loadu_pd(tw2.wrHi + h + j);
+      const __m512d w3i = _mm512_xor_pd(_mm512_loadu_pd(tw2.wiHi + h + j), flip);
+      if (j == 0)
+        Pair<true>(p, h, w1r, _mm512_maskz_mov_pd(keepFirst, w1i), w2r, _mm512_maskz_mov_pd(keepFirst, w2i), w3r,
+                   w3i, tw1, tw2, j, inverse);
+      else
+        Pair<false>(p + 2 * j, h, w1r, w1i, w2r, w2i, w3r, w3i, tw1, tw2, j, inverse);
     }
   }
 }

@@ -12,6 +12,9 @@
 // extended precision, then CarrierPhase advances by count * 0.9118454867562211
 // (count / 2 frames of CarrierStep). Sets the x87 and SSE state it assumes
 // (fp_state.h) and puts the caller's back. Never allocates, locks or waits.
+// The sine is computed in double (with AVX2 or AVX-512 where the CPU has
+// them) and each sample certified to be sinl's float, sinl doing the rest
+// (carrier.h).
 #pragma once
 
 extern double CarrierPhase;

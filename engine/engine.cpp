@@ -1,10 +1,13 @@
 #include "engine/engine.h"
 
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "audio/mm_in_device.h"
 #include "audio/mm_out_device.h"
 #include "platform/kernel/fault_injection.h"
+#include "platform/window/responsive_wait.h"
 #include "platform/window/window.h"
 
 int EngineStopped = 1;
@@ -14,6 +17,9 @@ namespace {
 mm_In_Device* CaptureDevice = nullptr;
 mm_Out_Device* PlaybackDevice = nullptr;
 int RequestedBlockSamples = StartBlockSamples;
+// True while StartEngine runs: it waits for the opens with the window system
+// running, so nothing may start it again meanwhile.
+bool Starting = false;
 
 constexpr LPCSTR InternalErrorCaption = "Marnivo: Internal Error";
 
@@ -68,10 +74,32 @@ int BuildEngine(HWND window, int blockSamples) {
 }
 
 void StartEngine() {
-  if (CaptureDevice == nullptr || PlaybackDevice == nullptr) return;
-  PlaybackDevice->Open();
-  CaptureDevice->Open();
-  CaptureDevice->Start();
+  if (CaptureDevice == nullptr || PlaybackDevice == nullptr || Starting) return;
+  Starting = true;
+  mm_Out_Device* playback = PlaybackDevice;
+  mm_In_Device* capture = CaptureDevice;
+  // Both opens wait for the server at the same time, on threads of their own,
+  // so a server that does not answer costs one wait, not two; the window
+  // meanwhile paints and answers the window manager, and user input waits.
+  platform::RunWhileWindowsRespond([playback, capture] {
+    std::thread captureOpen;
+    try {
+      captureOpen = std::thread([capture] { capture->OpenSoundCard(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the capture opens after the playback, as before.
+    }
+    playback->OpenSoundCard();
+    if (captureOpen.joinable()) {
+      captureOpen.join();
+    } else {
+      capture->OpenSoundCard();
+    }
+  });
+  // The boxes come as the opens one after the other would show them.
+  playback->FinishOpen();
+  capture->FinishOpen();
+  capture->Start();
+  Starting = false;
 }
 
 void StopEngine() {

@@ -9,13 +9,14 @@
 // half-built pair is ever held and no incomplete device is opened, started or
 // fed with blocks.
 //
-// Orders that keep the workers safe: StartEngine opens the playback device
-// before it opens and starts the capture device; StopEngine stops the capture
-// device before it closes either; BuildEngine and DestroyEngine delete the
-// capture device before the playback device.
+// Orders that keep the workers safe: StartEngine has the playback device open
+// and its worker running before it starts the capture device; StopEngine
+// stops the capture device before it closes either; BuildEngine and
+// DestroyEngine delete the capture device before the playback device.
 //
 // Threads: user-interface thread only, every function and every value here.
-// None of them blocks beyond the device operations it calls.
+// None of them blocks beyond the device operations it calls (StartEngine's
+// opens run beside it, as said there).
 #pragma once
 
 #include "platform/win_types.h"
@@ -35,7 +36,15 @@ extern int EngineStopped;
 // its own box), the engine holds no device either. Returns 1 in every case.
 int BuildEngine(HWND window, int blockSamples);
 // Playback Open, capture Open, capture Start; no result is tested. Does
-// nothing while the engine holds no device.
+// nothing while the engine holds no device. The two opens run at the same
+// time on threads of their own (so a sound server that does not answer costs
+// one wait of the sound system, not one per open) while this thread keeps the
+// windows painting with user input held back (platform/window/
+// responsive_wait.h); then their boxes come, the playback device's first, as
+// if each had opened in turn, and the capture starts. A StartEngine reached
+// again during that wait does nothing; the other operations here must not be
+// called during it (no command reaches the program meanwhile: user input
+// waits, and a close request is held until the wait ends).
 void StartEngine();
 // Capture Stop, capture Close, playback Close; no result is tested. Does
 // nothing while the engine holds no device.

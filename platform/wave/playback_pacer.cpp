@@ -11,6 +11,23 @@ void PlaybackPacer::Restart(std::uint32_t nominalRate, std::size_t frameBytes) {
   frameBytes_ = frameBytes != 0 ? frameBytes : 1;
   measured_ = false;
   smoothed_ = 0;
+  level_ = 0;
+  seen_ = 0;
+  checking_ = true;
+}
+
+std::size_t PlaybackPacer::WindowFor(std::size_t blockBytes) const {
+  const double blockSeconds =
+      static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
+  const auto arrivals = blockSeconds > 0 ? static_cast<std::size_t>(std::ceil(kWindowSeconds / blockSeconds)) : kWindow;
+  return std::clamp(arrivals, kMinWindow, kWindow);
+}
+
+std::size_t PlaybackPacer::RecentMost(std::size_t window) const {
+  const std::size_t count = std::min(seen_, window);
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < count; ++i) most = std::max(most, recent_[i]);
+  return most;
 }
 
 std::size_t PlaybackPacer::Target(std::size_t blockBytes) const {
@@ -22,9 +39,7 @@ std::size_t PlaybackPacer::Frames(double seconds) const {
 }
 
 std::size_t PlaybackPacer::Reference(std::size_t blockBytes) const {
-  const double bytes = static_cast<double>(Target(blockBytes)) +
-                       (measured_ ? smoothed_ : 0.0) * static_cast<double>(frameBytes_) * nominal_;
-  return bytes > 0 ? Whole(static_cast<std::size_t>(bytes)) : 0;
+  return level_ != 0 ? level_ : Target(blockBytes);
 }
 
 std::size_t PlaybackPacer::Excess(std::size_t buffered, std::size_t queued, std::size_t blockBytes) const {
@@ -56,7 +71,35 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   } else {
     step.drop = Excess(buffered, queued, blockBytes);
   }
-  const std::size_t after = buffered + step.silence - step.drop;
+  std::size_t after = buffered + step.silence - step.drop;
+  const bool jumped = step.silence != 0 || step.drop != 0;
+  if (jumped) {
+    // What the jump left is looked at afresh over the next arrivals.
+    seen_ = 0;
+    checking_ = true;
+  } else {
+    const std::size_t window = WindowFor(blockBytes);
+    recent_[seen_ % window] = after;
+    ++seen_;
+    if (seen_ >= window) {
+      const std::size_t most = RecentMost(window);
+      if (checking_) {
+        // The jump (or the start) met a late block: what it left is higher
+        // than where the latency stood; that goes now.
+        checking_ = false;
+        const std::size_t stood = Reference(blockBytes);
+        if (most > stood + Frames(kCheckToleranceSeconds)) {
+          step.drop = Whole(std::min(most - stood, queued));
+          after -= step.drop;
+          seen_ = 0;
+          checking_ = true;
+        }
+      }
+      // Steady arrivals: where the latency stands follows them (the rate
+      // steering moves it slowly).
+      if (!checking_) level_ = RecentMost(window);
+    }
+  }
   const double error = (static_cast<double>(after) - static_cast<double>(Target(blockBytes))) /
                        (static_cast<double>(frameBytes_) * nominal_);
   if (!measured_) {

@@ -11,12 +11,21 @@
 //            up to where the latency stood (the target on a fresh stream);
 //   drop     bytes to throw away from the oldest queued samples: what is
 //            buffered beyond where the latency stood plus a tolerance (a
-//            stall upstream piled blocks up), back to where it stood;
+//            stall upstream piled blocks up), back to where it stood; and,
+//            a few arrivals after such a jump (or the start), what the
+//            latency then holds beyond where it stood (or the target);
 //   rate     the playback stream's sample rate: the nominal rate while the
 //            smoothed latency stays within a dead band of where it settled
 //            (kSettleSeconds after the start, the target at the least;
-//            agreeing clocks are never resampled), and beyond it slightly above or below, in proportion
-//            to the excess, so that the latency stops creeping.
+//            agreeing clocks are never resampled), and beyond it slightly
+//            above or below, in proportion to the excess, so that the
+//            latency stops creeping.
+// Where the latency stands is the most that was buffered at the recent
+// arrivals: a block that comes late (the capture side hands sound on in
+// pieces) finds less buffered though the sound is no nearer, so the most is
+// the measure that does not move with that lateness. A jump made at one
+// arrival may have met a late one, which leaves the latency too high by the
+// lateness: the check after the jump takes that off again.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).
 #pragma once
@@ -52,6 +61,13 @@ class PlaybackPacer {
   // plays (a null sink by up to about a block); the fifth keeps the stream
   // from running dry just before a block comes.
   static constexpr std::size_t kMarginDivisor = 5;
+  // Arrivals looked at for where the latency stands: those of about half a
+  // second, at least kMinWindow, at most kWindow.
+  static constexpr std::size_t kWindow = 8;
+  static constexpr std::size_t kMinWindow = 3;
+  static constexpr double kWindowSeconds = 0.5;
+  // What the check after a jump (or the start) leaves alone.
+  static constexpr double kCheckToleranceSeconds = 0.004;
 
   struct Step {
     std::size_t silence = 0;  // bytes, whole frames
@@ -82,8 +98,12 @@ class PlaybackPacer {
 
  private:
   std::size_t Target(std::size_t blockBytes) const;
-  // Where the latency stands: the target plus the smoothed distance from it.
+  // Where the latency stands (the target before anything is measured).
   std::size_t Reference(std::size_t blockBytes) const;
+  std::size_t WindowFor(std::size_t blockBytes) const;
+  // The most buffered over the arrivals seen since the last jump (or the
+  // start), at most the last `window` of them.
+  std::size_t RecentMost(std::size_t window) const;
   std::size_t Frames(double seconds) const;
   std::size_t Whole(std::size_t bytes) const { return bytes - bytes % frameBytes_; }
 
@@ -96,6 +116,14 @@ class PlaybackPacer {
   bool anchored_ = false;
   double anchor_ = 0;    // smoothed_ once settled: the latency the rate holds
   double since_ = 0;     // time of the first arrival, or of the last jump
+  // Drops and fills: where the latency stands, bytes (0: not yet known);
+  // what was buffered after the recent arrivals since the last jump; and
+  // whether the arrivals after the last jump (or the start) are still to be
+  // checked against it.
+  std::size_t level_ = 0;
+  std::size_t recent_[kWindow] = {};
+  std::size_t seen_ = 0;
+  bool checking_ = true;
 };
 
 }  // namespace platform

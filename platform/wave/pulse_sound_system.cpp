@@ -50,6 +50,8 @@ class PulseStream {
   // Connects and creates the stream; `connect` connects it (lock held).
   template <typename Connect>
   SoundResult Open(const WAVEFORMATEX& format, const char* name, Connect connect) {
+    // One deadline for the whole open: the connection and the stream share it.
+    const pa_usec_t deadline = pa_rtclock_now() + PulseSoundSystem::kReadyTimeoutMs * PA_USEC_PER_MSEC;
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) return {MMSYSERR_NOMEM, "Cannot create the sound client's main loop"};
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Marnivo");
@@ -59,7 +61,7 @@ class PulseStream {
     started_ = true;
 
     Lock();
-    SoundResult result = OpenLocked(format, name, connect);
+    SoundResult result = OpenLocked(format, name, connect, deadline);
     open_ = result.ok();
     Unlock();
     return result;
@@ -140,23 +142,17 @@ class PulseStream {
   pa_stream* stream_ = nullptr;
 
  private:
+  // `deadline` (pa_rtclock_now's clock) bounds the connection and the stream
+  // together: a server that does not answer costs kReadyTimeoutMs, not twice.
   template <typename Connect>
-  SoundResult OpenLocked(const WAVEFORMATEX& format, const char* name, Connect connect) {
+  SoundResult OpenLocked(const WAVEFORMATEX& format, const char* name, Connect connect, pa_usec_t deadline) {
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       return Failure("Cannot connect to the sound server");
     }
-    pa_time_event* timer = pa_context_rttime_new(
-        context_, pa_rtclock_now() + PulseSoundSystem::kReadyTimeoutMs * PA_USEC_PER_MSEC,
-        &PulseStream::OnTimeout, this);
+    pa_time_event* timer = pa_context_rttime_new(context_, deadline, &PulseStream::OnTimeout, this);
     if (timer == nullptr) return {MMSYSERR_NOMEM, "Cannot create the sound client's timer"};
     SoundResult result = WaitContext();
-    if (result.ok()) {
-      // The stream gets the same time again.
-      timedOut_ = false;
-      pa_context_rttime_restart(context_, timer,
-                                pa_rtclock_now() + PulseSoundSystem::kReadyTimeoutMs * PA_USEC_PER_MSEC);
-      result = CreateStream(format, name, connect);
-    }
+    if (result.ok()) result = CreateStream(format, name, connect);
     pa_threaded_mainloop_get_api(loop_)->time_free(timer);
     return result;
   }
@@ -343,6 +339,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   }
 
   void BeforeDisconnect() override {
+    CancelTiming();
     if (wake_ != nullptr) {
       pa_threaded_mainloop_get_api(loop_)->io_free(wake_);
       wake_ = nullptr;
@@ -383,6 +380,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       return;
     }
     CountVariableRateStream();
+    CancelTiming();  // a report of the first stream says nothing of the second
     draining_ = stream_;
     pa_stream_set_state_callback(draining_, nullptr, nullptr);
     pa_stream_set_write_callback(draining_, nullptr, nullptr);
@@ -444,13 +442,16 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     streamRate_ = nominalRate_;
   }
 
-  // Loop thread, lock held: paces what is buffered when new blocks have come,
-  // then moves what the server has room for from the header queue into the
-  // stream. No allocation, no wait.
+  // Loop thread, lock held: when new blocks have come, asks the server for
+  // its timing and paces what is buffered once the answer is in (Paced);
+  // otherwise moves what the server has room for from the header queue into
+  // the stream. No allocation of ours, no wait.
   void Pump() {
     if (!Ready()) return;
     FinishSwitch();
     if (resetRequested_.exchange(false, std::memory_order_acq_rel)) {
+      // A report asked before the flush would describe the old contents.
+      CancelTiming();
       if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
       EndDraining();  // nothing from before the reset plays on
       serverDry_ = true;
@@ -464,13 +465,48 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
       sizedFor_ = block;
     }
-    std::size_t pending = source_->Pending();
+    // New blocks wait in the queue for the report that paces them (the
+    // server still holds more than a block then).
+    if (timing_ != nullptr) return;
     // While the streams change over, the second fills as far as it takes and
     // nothing is paced.
-    if (pending > queuedAfterPump_ && variableRate_ != Steering::kSwitching) Pace(block, pending);
-    pending = source_->Pending();
-    if (pending > 0) MoveToServer();
+    if (source_->Pending() > queuedAfterPump_ && variableRate_ != Steering::kSwitching) {
+      timing_ = pa_stream_update_timing_info(stream_, &PulsePlayback::OnTiming, this);
+      if (timing_ != nullptr) return;
+      Pace(block, source_->Pending());  // no report to be had: the last one
+    }
+    Deliver();
+  }
+
+  // Lock held: moves what the server has room for and notes what is left.
+  void Deliver() {
+    if (source_->Pending() > 0) MoveToServer();
     queuedAfterPump_ = source_->Pending();
+  }
+
+  // Lock held: the report for new blocks has come (from the server now, so
+  // it tells what the server did after a stall). Paces, then moves.
+  void Paced(pa_stream* s, bool valid) {
+    if (timing_ != nullptr) {
+      pa_operation_unref(timing_);
+      timing_ = nullptr;
+    }
+    if (s != stream_ || !Ready()) return;
+    const std::size_t block = source_->BlockBytes();
+    const std::size_t pending = source_->Pending();
+    if (valid && block != 0 && pending > queuedAfterPump_ && variableRate_ != Steering::kSwitching) {
+      Pace(block, pending);
+    }
+    Deliver();
+  }
+
+  // Lock held: a report asked for is no longer wanted (the stream changes or
+  // is flushed or closed); its answer runs no callback.
+  void CancelTiming() {
+    if (timing_ == nullptr) return;
+    pa_operation_cancel(timing_);
+    pa_operation_unref(timing_);
+    timing_ = nullptr;
   }
 
   // What the server holds ahead of a sample written now, in bytes: what waits
@@ -552,7 +588,9 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     if (!Ready()) return;
     const std::size_t block = source_->BlockBytes();
     std::size_t held = 0;
-    if (block == 0 || fresh_ || variableRate_ == Steering::kSwitching || SwitchSettling() || !ServerHeld(&held)) {
+    // A report asked for new blocks is paced when it comes (Paced).
+    if (block == 0 || fresh_ || timing_ != nullptr || variableRate_ == Steering::kSwitching || SwitchSettling() ||
+        !ServerHeld(&held)) {
       return;
     }
     const std::size_t pending = source_->Pending();
@@ -585,6 +623,11 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     auto* playback = static_cast<PulsePlayback*>(self);
     LoopCallbackScope scope(playback->loop_);
     playback->Pump();
+  }
+  static void OnTiming(pa_stream* s, int success, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    playback->Paced(s, success != 0);
   }
   static void OnUnderflow(pa_stream*, void* self) {
     auto* playback = static_cast<PulsePlayback*>(self);
@@ -648,7 +691,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   bool fresh_ = true;                // nothing written since the open or the last reset
   std::size_t queuedAfterPump_ = 0;  // what the last Pump left queued: more means new blocks
   std::uint32_t nominalRate_ = 44100;
-  static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // automatic reports come every 100 ms
+  static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // each arrival asks for one
   std::uint32_t streamRate_ = 44100;  // the rate last asked of the server
   PlaybackPacer pacer_;
   pa_sample_spec spec_{};
@@ -661,6 +704,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   pa_time_event* handover_ = nullptr;  // when the first stream's last sample plays
   pa_usec_t switchedAt_ = 0;           // when the second stream started
   static constexpr pa_usec_t kSwitchSettleUsec = 2 * PA_USEC_PER_SEC;
+  pa_operation* timing_ = nullptr;   // the timing report asked for new blocks
 };
 
 }  // namespace

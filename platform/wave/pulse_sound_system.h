@@ -4,8 +4,8 @@
 // Each open stream has its own connection and mainloop thread: capture records
 // the default source ("Marnivo capture"), playback plays to the default sink
 // ("Marnivo playback"). Connections use PA_CONTEXT_NOAUTOSPAWN: no server is
-// ever started on our behalf. Opens wait for the server, at most
-// kReadyTimeoutMs for the connection and as long again for the stream; a
+// ever started on our behalf. An open waits for the server at most
+// kReadyTimeoutMs in all, for the connection and the stream together; a
 // refusal carries pa_strerror's text. When the connection or the stream fails
 // after the open (the server went away), the stream's target/source is told
 // once, from the loop thread, with pa_strerror's text ("The sound server went

@@ -101,6 +101,8 @@ class SoundSystem {
   // success *stream is the open stream; otherwise the result says why. The
   // target/source outlives the stream. Called on the opening thread; may wait
   // for the server (bounded: a stream that does not become ready is refused).
+  // A capture and a playback open may run at the same time on two threads
+  // (the engine's START waits for both together).
   virtual SoundResult OpenCapture(const WAVEFORMATEX& format, CaptureTarget* target,
                                   std::unique_ptr<CaptureStream>* stream) = 0;
   virtual SoundResult OpenPlayback(const WAVEFORMATEX& format, PlaybackSource* source,

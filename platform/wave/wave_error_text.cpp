@@ -43,6 +43,20 @@ Reasons& TheReasons() {
   return reasons;
 }
 
+// The last error recorded on this thread and its reason (empty: none).
+struct ThreadLastError {
+  MMRESULT code = MMSYSERR_NOERROR;
+  std::array<char, kReasonSize> text{};
+};
+thread_local ThreadLastError LastOfThread;
+
+MMRESULT CopyText(const char* source, LPSTR text, UINT textSize) {
+  const std::size_t n = std::min<std::size_t>(std::strlen(source), textSize - 1);
+  std::memcpy(text, source, n);
+  text[n] = '\0';
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 MMRESULT RecordResult(MMRESULT code, std::string_view reason) {
@@ -53,6 +67,8 @@ MMRESULT RecordResult(MMRESULT code, std::string_view reason) {
   const std::size_t n = std::min(reason.size(), kReasonSize - 1);
   if (n > 0) std::memcpy(slot.data(), reason.data(), n);  // an empty view may hold null
   slot[n] = '\0';
+  LastOfThread.code = code;
+  LastOfThread.text = slot;
   return code;
 }
 
@@ -69,11 +85,18 @@ MMRESULT CopyErrorText(MMRESULT code, LPSTR text, UINT textSize) {
     std::lock_guard lock(reasons.mutex);
     chosen = reasons.text[code];
   }
-  const char* source = chosen[0] != '\0' ? chosen.data() : standard;
-  const std::size_t n = std::min<std::size_t>(std::strlen(source), textSize - 1);
-  std::memcpy(text, source, n);
-  text[n] = '\0';
-  return MMSYSERR_NOERROR;
+  return CopyText(chosen[0] != '\0' ? chosen.data() : standard, text, textSize);
+}
+
+MMRESULT CopyThreadErrorText(MMRESULT code, LPSTR text, UINT textSize) {
+  if (code == MMSYSERR_NOERROR || code != LastOfThread.code) return CopyErrorText(code, text, textSize);
+  if (text == nullptr || textSize == 0) return MMSYSERR_INVALPARAM;
+  const char* standard = StandardText(code);
+  if (standard == nullptr) {
+    text[0] = '\0';
+    return MMSYSERR_BADERRNUM;
+  }
+  return CopyText(LastOfThread.text[0] != '\0' ? LastOfThread.text.data() : standard, text, textSize);
 }
 
 }  // namespace platform

@@ -16,5 +16,11 @@ namespace platform {
 MMRESULT RecordResult(MMRESULT code, std::string_view reason = {});
 // Copies the text of `code` into text (at most textSize - 1 chars and a NUL).
 MMRESULT CopyErrorText(MMRESULT code, LPSTR text, UINT textSize);
+// As CopyErrorText, but when `code` is the last error that a wave call on the
+// calling thread returned, the text is that return's (its reason, or the
+// standard text when it had none), whatever calls on other threads recorded
+// for the same code since. For a thread that opens one device while another
+// opens the other and whose text is shown later.
+MMRESULT CopyThreadErrorText(MMRESULT code, LPSTR text, UINT textSize);
 
 }  // namespace platform

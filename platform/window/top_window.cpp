@@ -8,6 +8,7 @@
 
 #include "platform/window/buttons.h"
 #include "platform/window/procedure.h"
+#include "platform/window/responsive_wait.h"
 #include "platform/window/window_record.h"
 #include "platform/window/work_area.h"
 
@@ -26,6 +27,8 @@ void TopWindow::showEvent(QShowEvent* event) {
 void TopWindow::closeEvent(QCloseEvent* event) {
   // The procedure decides; DefWindowProcA destroys, the dialog manager cancels.
   event->ignore();
+  // While work runs beside a responsive wait, the request waits for it.
+  if (HoldCloseRequest(handle_)) return;
   CallProcedure(handle_, WM_CLOSE, 0, 0);
 }
 

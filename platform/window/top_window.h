@@ -1,5 +1,6 @@
 // The Qt mirror of a template window (modeless window or modal dialog).
-// Its close box sends WM_CLOSE; activation changes send WM_ACTIVATE. With
+// Its close box sends WM_CLOSE (held while a responsive wait runs,
+// responsive_wait.h); activation changes send WM_ACTIVATE. With
 // dialog keys (modal dialogs) Tab moves the focus, Escape sends WM_COMMAND
 // IDCANCEL and Enter the command of the focused or default push button, as
 // the dialog manager does; without them (modeless template windows) Tab and

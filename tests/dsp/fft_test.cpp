@@ -8,48 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "fft_compare.h"
 #include "plain_fft.h"
 #include "platform/kernel/fault_injection.h"
-
-namespace {
-
-std::vector<float> RandomPoints(int n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-32768.0f, 32767.0f);
-  std::vector<float> v(2 * static_cast<size_t>(n));
-  for (float& x : v) x = dist(rng);
-  return v;
-}
-
-// Bit identity with the straightforward loop nest, both directions, with the
-// shared twiddle table and without it.
-void ExpectIdenticalToPlain(bool prepared) {
-  for (int n : {1, 2, 4, 8, 64, 1024, 4096, 8192, 16384, 65536, 262144}) {
-    for (int sign : {+1, -1}) {
-      std::vector<float> ours = RandomPoints(n, static_cast<unsigned>(n * 7 + sign + 3));
-      std::vector<float> plain = ours;
-      if (sign > 0)
-        ForwardFft(ours.data(), n);
-      else
-        InverseFft(ours.data(), n);
-      PlainFft(plain.data(), n, sign);
-      EXPECT_EQ(0, std::memcmp(ours.data(), plain.data(), ours.size() * sizeof(float)))
-          << "n = " << n << ", sign = " << sign << ", prepared = " << prepared;
-    }
-  }
-}
-
-}  // namespace
-
-// Runs first in this binary (gtest keeps declaration order): the table does
-// not exist yet, and a failed preparation leaves it missing.
-TEST(Fft, UnpreparedAndFailedPreparationStayBitIdenticalToPlainLoops) {
-  ASSERT_EQ(0, FftPrepared());
-  platform::FailNextAllocations(platform::FaultPoint::Heap, 1);
-  EXPECT_EQ(0, PrepareFft(16384));
-  EXPECT_EQ(0, FftPrepared());
-  ExpectIdenticalToPlain(false);
-}
 
 TEST(Fft, PreparedIsBitIdenticalToPlainLoops) {
   ASSERT_EQ(1, PrepareFft(16384));

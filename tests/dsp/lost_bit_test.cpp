@@ -90,6 +90,12 @@ std::vector<Vector> EdgeVectors() {
   {
     // Near FLT_MAX: the sums overflow to infinity, then inf - inf is NaN.
     v.push_back({"overflow", 512, Uniform(512, 23, -3.0e38f, 3.0e38f)});
+    // Finite values near FLT_MAX (the range above is wider than a float,
+    // so that generator yields infinities): the first stage's sums
+    // overflow from finite inputs.
+    std::vector<float> d = Uniform(512, 25, -1.0f, 1.0f);
+    for (float& x : d) x *= 3.0e38f;
+    v.push_back({"finite overflow", 512, d});
   }
   {
     // NaNs with payloads and infinities among ordinary values.

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +216,95 @@ TEST_F(EngineTest, DeviceWithoutItsBlocksIsNotKept) {
     EXPECT_EQ(sound->PlaybackOpens(), 0);
     EXPECT_EQ(sound->CaptureOpens(), 0);
   }
+}
+
+// The scripted sound system with opens that take time: each open waits until
+// the other has begun too (so opens made one after the other wait out
+// `patience` and are told so), and the capture open returns only well after
+// the playback open has, so that the capture's refusal is recorded last.
+class GatedSoundSystem : public platform::ScriptedSoundSystem {
+ public:
+  explicit GatedSoundSystem(std::chrono::milliseconds patience) : patience_(patience) {}
+
+  platform::SoundResult OpenCapture(const WAVEFORMATEX& format, platform::CaptureTarget* target,
+                                    std::unique_ptr<platform::CaptureStream>* stream) override {
+    Enter();
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait_for(lock, patience_, [&] { return playbackReturned_; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ScriptedSoundSystem::OpenCapture(format, target, stream);
+  }
+  platform::SoundResult OpenPlayback(const WAVEFORMATEX& format, platform::PlaybackSource* source,
+                                     std::unique_ptr<platform::PlaybackStream>* stream) override {
+    Enter();
+    platform::SoundResult result = ScriptedSoundSystem::OpenPlayback(format, source, stream);
+    std::lock_guard lock(mutex_);
+    playbackReturned_ = true;
+    changed_.notify_all();
+    return result;
+  }
+  // True when both opens were under way at once.
+  bool Overlapped() const { return overlapped_; }
+
+ private:
+  void Enter() {
+    std::unique_lock lock(mutex_);
+    ++entered_;
+    changed_.notify_all();
+    overlapped_ = changed_.wait_for(lock, patience_, [&] { return entered_ >= 2; }) || overlapped_;
+  }
+
+  const std::chrono::milliseconds patience_;
+  std::mutex mutex_;  // guards the members below
+  std::condition_variable changed_;
+  int entered_ = 0;
+  bool playbackReturned_ = false;
+  bool overlapped_ = false;
+};
+
+// START opens both devices at the same time while this thread goes on with
+// its event loop; a START that arrives meanwhile does nothing; the boxes
+// come as the opens one after the other gave them, each with its own
+// device's reason although both have the same code.
+TEST_F(EngineTest, StartOpensBothAtOnceAndShowsEachRefusalWithItsOwnReason) {
+  auto gated = std::make_shared<GatedSoundSystem>(std::chrono::seconds(2));
+  platform::UseSoundSystem(gated);
+  BuildEngine(nullptr, 2048);
+  gated->FailNextPlaybackOpen(MMSYSERR_NOTENABLED, "the playback stream was not ready");
+  gated->FailNextCaptureOpen(MMSYSERR_NOTENABLED, "the capture stream was not ready");
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    StartEngine();  // again, inside the first
+  });
+  timer.start(5);
+  StartEngine();
+  timer.stop();
+  EXPECT_TRUE(gated->Overlapped()) << "the opens ran one after the other";
+  EXPECT_GT(ticks, 0) << "the event loop did not run during the opens";
+  std::vector<std::string> shown;
+  for (const auto& box : boxes) shown.push_back(box.caption + ": " + box.text);
+  const std::vector<std::string> expected = {
+      "Marnivo: Multimedia OUT System Error: the playback stream was not ready",
+      "Marnivo: Multimedia IN System Error: the capture stream was not ready",
+      "Marnivo: Multimedia IN System Error: The sound device handle is not open.",
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(gated->PlaybackOpens(), 0);
+  EXPECT_EQ(gated->CaptureOpens(), 0);
+
+  // The next START opens both and streams; the nested ones opened nothing.
+  boxes.clear();
+  StopEngine();
+  StartEngine();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(gated->PlaybackOpens(), 1);
+  EXPECT_EQ(gated->CaptureOpens(), 1);
+  EXPECT_TRUE(gated->CaptureRunning());
+  StopEngine();
 }
 
 }  // namespace

@@ -68,22 +68,36 @@ struct Model {
   }
 
   // Runs `seconds` of blocks, the server stalled during [stallFrom, stallFrom + stall).
+  // Every `lateEvery`-th block (0: none) and the first after the stall come
+  // `lateSeconds` after their time, as when the capture side hands sound on
+  // in pieces; the latency returned is that of the sound (the time from
+  // capture to playing), which a late block does not change.
   double Run(double seconds, double stallFrom = -1, double stall = 0) {
     const double period = blockFrames / kRate;
     double latency = 0;
     while (now < seconds) {
-      const double next = now + period;
       const bool stalled = stallFrom >= 0 && now >= stallFrom && now < stallFrom + stall;
-      Play(period, stalled);
-      now = next;
+      ++blocks;
+      const bool late = !stalled && ((lateEvery > 0 && blocks % lateEvery == 0) || wasStalled);
+      const double lateness = late ? lateSeconds : 0.0;
+      Play(period + lateness - carried, stalled);
+      now += period + lateness - carried;
+      carried = lateness;
+      wasStalled = stalled;
       if (stalled) {
         queued += blockFrames;  // capture keeps recording into our queue meanwhile
       } else {
-        latency = Arrive();
+        latency = Arrive() + lateness;
       }
     }
     return latency;
   }
+
+  int lateEvery = 0;
+  double lateSeconds = 0;
+  long blocks = 0;
+  double carried = 0;  // lateness of the last arrival
+  bool wasStalled = false;
 };
 
 struct DriftCase {
@@ -148,6 +162,25 @@ TEST_P(PacerStall, LatencyComesBackAfterTheStall) {
   EXPECT_NEAR(after, before, 0.025) << c.name;
   EXPECT_GT(model.dropped, 0u);
   EXPECT_LE(after * 2 * kRate / c.blockSamples, 2.25);
+}
+
+// Blocks that come late now and then (by one capture piece of 1024 frames):
+// at the start the latency settles at the target, and a stall whose first
+// block after it comes late leaves the latency where it was, not a piece
+// higher. What was thrown away is counted as dropped.
+TEST_P(PacerStall, LateBlocksMoveNeitherTheStartNorTheStall) {
+  const StallCase& c = GetParam();
+  Model model(c.blockSamples, 0.0);
+  model.lateEvery = 3;
+  model.lateSeconds = 1024 / kRate;
+  const double before = model.Run(20);
+  const double after = model.Run(40, 20, c.stallSeconds);
+  const double block = c.blockSamples / 2.0 / kRate;
+  std::printf("[ pacer    ] %s, late blocks: %.1f ms before (%.3f blocks), %.1f ms after\n", c.name, before * 1e3,
+              before / block, after * 1e3);
+  EXPECT_NEAR(after, before, 0.005) << c.name;
+  EXPECT_LE(before / block, 2.25) << c.name;
+  EXPECT_GT(model.dropped, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,12 +5,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <numeric>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
 #include "platform/wave/header_flags.h"
 #include "platform/wave/scripted_sound_system.h"
+#include "platform/wave/wave_error_text.h"
 #include "platform/wave/wave.h"
 
 namespace {
@@ -347,6 +351,42 @@ TEST_F(WaveTest, CloseReturnsWrittenHeaders) {
   EXPECT_FALSE(sound->PlaybackOpen());
   const WPARAM h = reinterpret_cast<WPARAM>(out);
   EXPECT_EQ(Drain(), (std::vector<Note>{{MM_WOM_OPEN, h, 0}, {MM_WOM_DONE, h, a.id()}, {MM_WOM_CLOSE, h, 0}}));
+}
+
+// Two threads refused with the same code and different reasons: the code's
+// text is the latest reason, but each thread can still have the text of its
+// own last refusal (a code it did not return last gives the code's text).
+TEST_F(WaveTest, EachThreadKeepsTheTextOfItsOwnLastRefusal) {
+  const WAVEFORMATEX format = Format();
+  auto ThreadText = [](MMRESULT code) {
+    char text[MAXERRORLENGTH] = {};
+    EXPECT_EQ(platform::CopyThreadErrorText(code, text, sizeof text), MMSYSERR_NOERROR);
+    return std::string(text);
+  };
+  std::promise<void> otherRefused;
+  std::promise<void> ownRecorded;
+  std::string playbackThreadText;
+  std::string playbackThreadOtherCode;
+  std::thread playbackThread([&] {
+    HWAVEOUT out = nullptr;
+    sound->FailNextPlaybackOpen(MMSYSERR_NOTENABLED, "the playback stream was not ready");
+    EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOTENABLED);
+    ownRecorded.set_value();
+    otherRefused.get_future().wait();
+    playbackThreadText = ThreadText(MMSYSERR_NOTENABLED);
+    playbackThreadOtherCode = ThreadText(MMSYSERR_ALLOCATED);
+  });
+  ownRecorded.get_future().wait();
+  HWAVEIN in = nullptr;
+  sound->FailNextCaptureOpen(MMSYSERR_NOTENABLED, "the capture stream was not ready");
+  EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_NOTENABLED);
+  otherRefused.set_value();
+  playbackThread.join();
+
+  EXPECT_EQ(Text(MMSYSERR_NOTENABLED), "the capture stream was not ready");
+  EXPECT_EQ(ThreadText(MMSYSERR_NOTENABLED), "the capture stream was not ready");
+  EXPECT_EQ(playbackThreadText, "the playback stream was not ready");
+  EXPECT_EQ(playbackThreadOtherCode, Text(MMSYSERR_ALLOCATED));
 }
 
 TEST_F(WaveTest, RefusalsCarryTheSoundSystemsReason) {

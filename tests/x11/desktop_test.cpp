@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +23,12 @@
 #include "engine/engine.h"
 #include "platform/window/test_observers.h"
 #include "platform/window/window.h"
+#include "platform/window/window_record.h"
 #include "tests/x11/x11_support.h"
 #include "tests/e2e/e2e_tests.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/e2e/signal_analysis.h"
+#include "tests/e2e/stopped_server.h"
 #include "ui/commands.h"
 #include "ui/main_window.h"
 #include "ui/resource_ids.h"
@@ -279,6 +284,114 @@ TEST_F(Desktop, StopIsClickableWhileTheNoticeIsUp) {
     EXPECT_TRUE(Driver::WaitUntil([] { return !BoxFrame().isValid(); }, std::chrono::seconds(10)));
   });
   EXPECT_EQ(exitCode, 0);
+}
+
+// The fraction of the pixels of `area` (screen pixels) that differ clearly
+// between two screenshots; 1 when either cannot be read.
+double ChangedFraction(const std::string& before, const std::string& after, const QRect& area) {
+  const QImage a(QString::fromStdString(before));
+  const QImage b(QString::fromStdString(after));
+  if (a.isNull() || b.isNull() || a.size() != b.size() || area.isEmpty()) return 1.0;
+  const QRect inside = area.intersected(a.rect());
+  int changed = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+      changed += d > 32 ? 1 : 0;
+    }
+  }
+  return static_cast<double>(changed) / (static_cast<double>(inside.width()) * inside.height());
+}
+
+// START on a server stopped with SIGSTOP waits for it (5 s) without freezing
+// the window: hidden and shown again by the window manager meanwhile, the
+// window is painted again as it was; a click on START meanwhile (which would
+// be STOP) waits until START is done, and then stops the engine.
+TEST_F(Desktop, AStartOnAStoppedServerRepaintsAndHoldsClicksUntilDone) {
+  double changed = 1.0;
+  double seconds = 0;
+  std::string statusDuring;
+  const int exitCode = e2e::RunProgram(e2e::TestInstance, [&](Driver& driver) {
+    HWND main = driver.Main();
+    ASSERT_TRUE(WaitUntilShown(main));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string window = XWindowOf(main);
+    // The client area (without the window manager's frame, whose colours
+    // follow the focus), in screen pixels at scale 1.
+    const QRect client = OnUiThread([main] {
+      platform::window::WindowRecord* record = platform::window::FindWindowRecord(main);
+      return record != nullptr && record->widget ? record->widget->geometry() : QRect();
+    });
+    const std::string before = ShotPath("stalled_start_before.png");
+    const std::string during = ShotPath("stalled_start_during.png");
+    ASSERT_TRUE(Screenshot(before));
+    {
+      e2e::StoppedServer server;
+      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
+      const auto begin = std::chrono::steady_clock::now();
+      ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      // The window manager hides the window and shows it again.
+      EXPECT_TRUE(XDoTool({"windowminimize", "--sync", window}));
+      EXPECT_TRUE(XDoTool({"windowactivate", "--sync", window}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_TRUE(Screenshot(during));
+      // START again, which would be STOP, while the first still waits (the
+      // pointer is still on it: xdotool's synchronous move would wait for a
+      // move that never comes).
+      EXPECT_TRUE(XDoTool({"click", "1"}));
+      statusDuring = driver.Status();
+      EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Boxes().size() >= 3; }, std::chrono::seconds(20)));
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    changed = ChangedFraction(before, during, client);
+    EXPECT_LT(changed, 0.05) << "the window was not painted again during the wait (" << during << ")";
+    EXPECT_LT(seconds, 7.5);
+    // The click held back acts once START is done: it stops the engine.
+    EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Status() == StatusPushPlayToEnable; },
+                                  std::chrono::seconds(10)))
+        << "status: " << driver.Status();
+    EXPECT_EQ(driver.Boxes().size(), 3u) << driver.Boxes().back();
+  });
+  EXPECT_EQ(exitCode, 0);
+  std::printf("START on a stopped server: boxes after %.2f s; status during the wait \"%s\"; %.1f %% of the "
+              "window changed after the window manager hid and showed it during the wait\n",
+              seconds, statusDuring.c_str(), changed * 100);
+}
+
+// The window manager's close (openbox's Alt+F4) during a START on a stopped
+// server waits until START is done; then the program ends the ordinary way.
+TEST_F(Desktop, ACloseDuringAStartOnAStoppedServerEndsTheProgramAfterIt) {
+  double seconds = 0;
+  bool shutDownDuringWait = true;
+  const int exitCode = e2e::RunProgram(e2e::TestInstance, [&](Driver& driver) {
+    HWND main = driver.Main();
+    ASSERT_TRUE(WaitUntilShown(main));
+    ASSERT_TRUE(Activate(main));
+    {
+      e2e::StoppedServer server;
+      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
+      const auto begin = std::chrono::steady_clock::now();
+      ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_TRUE(Keys("alt+F4"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      shutDownDuringWait = OnUiThread([] { return MarnivoShutDown(); });
+      EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Boxes().size() >= 3; }, std::chrono::seconds(20)));
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    EXPECT_FALSE(shutDownDuringWait) << "the close ran during the wait";
+    EXPECT_LT(seconds, 7.5);
+    EXPECT_TRUE(Driver::WaitUntil([] { return OnUiThread([] { return MarnivoShutDown(); }); },
+                                  std::chrono::seconds(10)))
+        << "the close request was lost";
+    EXPECT_EQ(driver.Boxes().size(), 3u) << driver.Boxes().back();
+  });
+  EXPECT_EQ(exitCode, 0);
+  std::printf("Alt+F4 during a START on a stopped server: boxes after %.2f s, then the program ended\n", seconds);
 }
 
 }  // namespace
