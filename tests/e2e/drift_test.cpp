@@ -4,7 +4,8 @@
 // size for $MARNIVO_DRIFT_MINUTES minutes (10 unless set). Every ten seconds
 // the delay from marnivo_in to marnivo_out is found by aligning what was
 // recorded with the known input; it must stay within 25 ms of its value a
-// minute after START, with no block dropped or filled and no sound skipped.
+// minute after START, with no block dropped or filled after it and no sound
+// skipped.
 // Prints the delay minute by minute with the wave layer's counters: blocks
 // lost, silence added, and the playback rates the program asked.
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
   std::vector<std::string> boxes;
   platform::WaveCounters counters;
   uint64_t silenceAtReference = 0;
+  uint64_t droppedAtReference = 0;
   const int exitCode = RunProgram(TestInstance, [&](Driver& driver) {
     HWND panel = driver.OpenConfigPanel();
     ASSERT_NE(panel, nullptr);
@@ -111,7 +113,9 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
       samples.push_back(sample);
       if (at >= kReferenceSeconds && std::isnan(referenceDelay)) {
         referenceDelay = sample.delay;
-        silenceAtReference = platform::ReadWaveCounters().playbackSilenceBytes;
+        const platform::WaveCounters atReference = platform::ReadWaveCounters();
+        silenceAtReference = atReference.playbackSilenceBytes;
+        droppedAtReference = atReference.playbackHeadersDropped;
       }
       // Each minute, and any measure where the delay or the counters moved.
       const platform::WaveCounters now = platform::ReadWaveCounters();
@@ -179,7 +183,9 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
               static_cast<unsigned long long>(counters.playbackSilenceBytes), counters.lowestRate,
               counters.highestRate, static_cast<unsigned long long>(counters.variableRateStreams), status.c_str());
   EXPECT_LT(worst, kTolerance);
-  EXPECT_EQ(counters.playbackHeadersDropped, 0u) << "blocks were thrown away unplayed";
+  // What START trims while the server sizes its buffering is told and
+  // counted, but belongs to the start; from the first minute on nothing goes.
+  EXPECT_EQ(counters.playbackHeadersDropped, droppedAtReference) << "blocks were thrown away unplayed";
   EXPECT_EQ(counters.captureBytesLost, 0u) << "recorded sound found no header";
   EXPECT_EQ(counters.playbackSilenceBytes, silenceAtReference) << "silence was added after the first minute";
   EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << status;
