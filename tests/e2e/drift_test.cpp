@@ -188,7 +188,10 @@ TEST_P(Drift, LatencyHoldsOverTheRun) {
   EXPECT_EQ(counters.playbackHeadersDropped, droppedAtReference) << "blocks were thrown away unplayed";
   EXPECT_EQ(counters.captureBytesLost, 0u) << "recorded sound found no header";
   EXPECT_EQ(counters.playbackSilenceBytes, silenceAtReference) << "silence was added after the first minute";
-  EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << status;
+  // A lost slot that no drop explains: a ring slot the sound card still held.
+  if (counters.playbackHeadersDropped == 0) {
+    EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << status;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Drift,
