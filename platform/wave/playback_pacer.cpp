@@ -119,16 +119,20 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   last_ = now;
 
   // The latency the rate holds is the one reached once the stream has
-  // settled (the server sizes its own buffering in the first seconds).
+  // settled (the server sizes its own buffering in the first seconds), but
+  // never less than the target: a playback clock that ran fast until then
+  // has eaten into the margin that keeps the stream from running dry.
   if (!anchored_ && now - since_ >= kSettleSeconds) {
-    anchor_ = smoothed_;
+    anchor_ = std::max(smoothed_, 0.0);
     anchored_ = true;
   }
   const double off = anchored_ ? smoothed_ - anchor_ : 0.0;
   // The dead band is at most a quarter of a block, so that small blocks
-  // never run dry inside it.
+  // never run far dry inside it, and at least the floor (the anchor is never
+  // below the target, so a 2048-sample block still holds one and a half
+  // blocks at the band's lower edge).
   const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
-  const double band = std::min(kDeadBandSeconds, blockSeconds / 4);
+  const double band = std::max(kDeadBandFloorSeconds, std::min(kDeadBandSeconds, blockSeconds / 4));
   double beyond = 0;
   if (off > band) beyond = off - band;
   if (off < -band) beyond = off + band;

@@ -16,9 +16,10 @@
 //            latency then holds beyond where it stood (or the target);
 //   rate     the playback stream's sample rate: the nominal rate while the
 //            smoothed latency stays within a dead band of where it settled
-//            (kSettleSeconds after the start; agreeing clocks are never
-//            resampled), and beyond it slightly above or below, in proportion
-//            to the excess, so that the latency stops creeping.
+//            (kSettleSeconds after the start, the target at the least;
+//            agreeing clocks are never resampled), and beyond it slightly
+//            above or below, in proportion to the excess, so that the
+//            latency stops creeping.
 // Where the latency stands is the most that was buffered at the recent
 // arrivals: a block that comes late (the capture side hands sound on in
 // pieces) finds less buffered though the sound is no nearer, so the most is
@@ -40,6 +41,11 @@ class PlaybackPacer {
   // steering, and the tolerance of the drop, in seconds; the largest rate
   // change, relative.
   static constexpr double kDeadBandSeconds = 0.020;
+  // ...but never less than this: what the servers report wanders by several
+  // milliseconds at small blocks while the sound's real delay holds still
+  // (PipeWire's by 6 ms within two minutes at 2048 samples), and a steered
+  // stream is resampled for good.
+  static constexpr double kDeadBandFloorSeconds = 0.010;
   static constexpr double kSteerSeconds = 4.0;      // an excess e gives e / 4 s of rate
   static constexpr double kSmoothingSeconds = 2.0;  // of the latency the rate follows
   static constexpr double kDropToleranceSeconds = 0.030;

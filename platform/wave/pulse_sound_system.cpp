@@ -2,6 +2,7 @@
 
 #include "platform/wave/loop_lock_seen.h"
 #include "platform/wave/playback_pacer.h"
+#include "platform/wave/wave_counters.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
@@ -378,12 +379,16 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       variableRate_ = Steering::kRefused;
       return;
     }
+    CountVariableRateStream();
     CancelTiming();  // a report of the first stream says nothing of the second
     draining_ = stream_;
     pa_stream_set_state_callback(draining_, nullptr, nullptr);
     pa_stream_set_write_callback(draining_, nullptr, nullptr);
-    pa_stream_set_underflow_callback(draining_, nullptr, nullptr);
+    // The first stream's underflow: the server has taken its last sample
+    // (its drain completes only once that has played, a sink's latency on).
+    pa_stream_set_underflow_callback(draining_, &PulsePlayback::OnDrainingUnderflow, this);
     pa_stream_set_latency_update_callback(draining_, nullptr, nullptr);
+    firstTaken_ = false;
     if (pa_operation* op = pa_stream_drain(draining_, &PulsePlayback::OnDrained, this)) {
       pa_operation_unref(op);
     } else {
@@ -393,8 +398,34 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     variableRate_ = Steering::kSwitching;
   }
 
+  // Lock held: how long what `stream` holds still plays, from its last
+  // timing report (what waits in it and the sink's latency, less what has
+  // played since the report). 0 without a usable report.
+  pa_usec_t Remaining(pa_stream* stream) const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return 0;
+    const double usecPerByte =
+        static_cast<double>(PA_USEC_PER_SEC) / (static_cast<double>(nominalRate_) * static_cast<double>(frameBytes_));
+    double usec = static_cast<double>(timing->write_index - timing->read_index) * usecPerByte +
+                  static_cast<double>(timing->sink_usec);
+    if (timing->playing != 0) usec -= static_cast<double>(pa_timeval_age(&timing->timestamp));
+    return usec > 0 ? static_cast<pa_usec_t>(usec) : 0;
+  }
+
+  // Lock held: the second stream started less than kSwitchSettleUsec ago.
+  // Its first timing reports are not steady yet (on PipeWire they made the
+  // pacer cut a few frames right after the switch), so nothing is dropped,
+  // measured or steered on them; a dry server is still filled.
+  bool SwitchSettling() const {
+    return variableRate_ == Steering::kOn && pa_rtclock_now() < switchedAt_ + kSwitchSettleUsec;
+  }
+
   // Lock held: the first stream has played out (or is given up).
   void EndDraining() {
+    if (handover_ != nullptr) {
+      pa_threaded_mainloop_get_api(loop_)->time_free(handover_);
+      handover_ = nullptr;
+    }
     if (draining_ == nullptr) return;
     pa_stream_disconnect(draining_);
     pa_stream_unref(draining_);
@@ -404,8 +435,9 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   // Lock held: once the first stream is gone and the second is ready, the
   // second plays, at the rate the pacer asks.
   void FinishSwitch() {
-    if (variableRate_ != Steering::kSwitching || draining_ != nullptr || !Ready()) return;
+    if (variableRate_ != Steering::kSwitching || (draining_ != nullptr && !firstTaken_) || !Ready()) return;
     if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+    switchedAt_ = pa_rtclock_now();
     variableRate_ = Steering::kOn;
     streamRate_ = nominalRate_;
   }
@@ -506,7 +538,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     if (!ServerHeld(&held, &fresh) && !serverDry_) return;
     // Only a fresh report may throw sound away; a stale one waits for the
     // next report (RecheckBacklog).
-    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_, fresh,
+    const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_,
+                                                      fresh && !SwitchSettling(),
                                                       static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
@@ -519,6 +552,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       if (pa_operation* op = pa_stream_update_sample_rate(stream_, step.rate, nullptr, nullptr)) {
         pa_operation_unref(op);
         streamRate_ = step.rate;
+        CountPlaybackRate(step.rate);
       }
     }
   }
@@ -555,7 +589,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     const std::size_t block = source_->BlockBytes();
     std::size_t held = 0;
     // A report asked for new blocks is paced when it comes (Paced).
-    if (block == 0 || fresh_ || timing_ != nullptr || variableRate_ == Steering::kSwitching || !ServerHeld(&held)) {
+    if (block == 0 || fresh_ || timing_ != nullptr || variableRate_ == Steering::kSwitching || SwitchSettling() ||
+        !ServerHeld(&held)) {
       return;
     }
     const std::size_t pending = source_->Pending();
@@ -579,6 +614,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       }
       std::memset(buffer, 0, size);
       pa_stream_write(stream_, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
+      CountPlaybackSilence(size);
       bytes -= size;
     }
   }
@@ -597,6 +633,31 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     auto* playback = static_cast<PulsePlayback*>(self);
     LoopCallbackScope scope(playback->loop_);
     playback->serverDry_ = true;
+  }
+  // The first stream ran out in the server: what it still holds plays out
+  // (the sink's own latency, and what the report had not yet seen taken),
+  // and the second starts when that has played, so that its first sample
+  // follows the first stream's last one without a gap and without mixing
+  // with it.
+  static void OnDrainingUnderflow(pa_stream*, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    if (playback->draining_ == nullptr || playback->handover_ != nullptr || playback->firstTaken_) return;
+    const pa_usec_t remaining = playback->Remaining(playback->draining_);
+    playback->handover_ = pa_context_rttime_new(playback->context_, pa_rtclock_now() + remaining,
+                                                &PulsePlayback::OnHandover, playback);
+    if (playback->handover_ == nullptr) {
+      playback->firstTaken_ = true;  // no timer: the second starts at once
+      playback->FinishSwitch();
+    }
+  }
+  static void OnHandover(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
+    auto* playback = static_cast<PulsePlayback*>(self);
+    LoopCallbackScope scope(playback->loop_);
+    api->time_free(event);
+    playback->handover_ = nullptr;
+    playback->firstTaken_ = true;
+    playback->FinishSwitch();
   }
   static void OnDrained(pa_stream*, int, void* self) {
     auto* playback = static_cast<PulsePlayback*>(self);
@@ -639,6 +700,10 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   enum class Steering { kOff, kSwitching, kOn, kRefused };
   Steering variableRate_ = Steering::kOff;
   pa_stream* draining_ = nullptr;    // the first stream, playing out
+  bool firstTaken_ = false;          // the first stream has played out: the second may start
+  pa_time_event* handover_ = nullptr;  // when the first stream's last sample plays
+  pa_usec_t switchedAt_ = 0;           // when the second stream started
+  static constexpr pa_usec_t kSwitchSettleUsec = 2 * PA_USEC_PER_SEC;
   pa_operation* timing_ = nullptr;   // the timing report asked for new blocks
 };
 

@@ -26,7 +26,13 @@
 //             device tells the loss), and the stream's rate steered
 //             (PA_STREAM_VARIABLE_RATE, pa_stream_update_sample_rate) when the
 //             latency leaves its dead band, so that drifting clocks do not
-//             make it creep while agreeing ones are never resampled.
+//             make it creep while agreeing ones are never resampled. The
+//             first steering connects a second stream with the variable rate
+//             (corked); the first plays out, and the second is uncorked when
+//             the first one's last sample plays (its underflow plus what its
+//             last timing report says it still holds), which leaves a gap of
+//             about a millisecond on PulseAudio. The wave counters
+//             (wave_counters.h) count silence, drops, the switch and the rates.
 // libpulse's headers stay in the .cpp: nothing above platform/ sees them.
 #pragma once
 

@@ -1,8 +1,13 @@
 #include "platform/wave/scripted_sound_system.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <deque>
 #include <optional>
+
+#include "platform/wave/playback_pacer.h"
+#include "platform/wave/wave_counters.h"
 
 namespace platform {
 
@@ -19,6 +24,17 @@ struct ScriptedSoundSystem::State {
   std::uint64_t now = 0;
   int captureOpens = 0, playbackOpens = 0, playbackResets = 0;
   WAVEFORMATEX format{};
+
+  // The served playback stream (SetPlaybackClock).
+  bool serverClock = false;
+  double skew = 0;
+  PlaybackPacer pacer;
+  std::deque<std::int16_t> server;  // samples the server holds
+  double owed = 0;                  // frames due to play, not played yet
+  bool serverDry = true;
+  std::size_t queuedAfterPace = 0;
+  std::atomic<std::uint64_t> written{0};
+  std::atomic<std::uint64_t> playbackReturned{0};
 
   std::mutex returnsMutex;  // guards returns; taken inside wave-layer calls
   std::vector<Return> returns;
@@ -49,6 +65,56 @@ struct ScriptedSoundSystem::State {
     return got;
   }
   unsigned Channels() const { return format.nChannels != 0 ? format.nChannels : 2; }
+  std::uint32_t Rate() const { return format.nSamplesPerSec != 0 ? format.nSamplesPerSec : 44100; }
+  std::size_t FrameBytes() const { return Channels() * sizeof(std::int16_t); }
+
+  // mutex held: the served stream starts afresh (open, reset).
+  void RestartServer() {
+    pacer.Restart(Rate(), FrameBytes());
+    server.clear();
+    owed = 0;
+    serverDry = true;
+    queuedAfterPace = 0;
+    lastRate = Rate();
+  }
+
+  // mutex held. The served stream over `frames` of the capture clock: new
+  // blocks are paced as the Pulse backend paces them, the server plays by its
+  // own clock, then takes what it has room for (two blocks).
+  void ServePlaybackLocked(std::size_t frames) {
+    if (playback == nullptr || playbackLost) return;
+    const std::size_t block = playback->BlockBytes();
+    const std::size_t pending = playback->Pending();
+    const std::size_t held = server.size() * sizeof(std::int16_t);
+    if (block != 0 && pending > queuedAfterPace) {
+      const PlaybackPacer::Step step =
+          pacer.OnArrival(held + pending, pending, block, serverDry, true, static_cast<double>(now) / Rate());
+      if (step.drop > 0) playback->Skip(step.drop);
+      if (step.silence > 0) {
+        server.insert(server.end(), step.silence / sizeof(std::int16_t), 0);
+        CountPlaybackSilence(step.silence);
+      }
+      if (step.rate != lastRate) CountPlaybackRate(step.rate);  // as the backend asks the server
+      lastRate = step.rate;
+      serverDry = false;
+    }
+    owed += static_cast<double>(frames) * (1.0 + skew) * pacer.rate() / Rate();
+    const auto due = static_cast<std::size_t>(owed);
+    owed -= static_cast<double>(due);
+    const std::size_t want = due * Channels();
+    const std::size_t n = std::min(want, server.size());
+    played.insert(played.end(), server.begin(), server.begin() + static_cast<std::ptrdiff_t>(n));
+    server.erase(server.begin(), server.begin() + static_cast<std::ptrdiff_t>(n));
+    if (n < want && block != 0) serverDry = true;  // an underflow
+    if (block != 0 && server.size() * sizeof(std::int16_t) < 2 * block) {
+      const std::size_t room = 2 * block - server.size() * sizeof(std::int16_t);
+      std::vector<std::int16_t> chunk(room / sizeof(std::int16_t));
+      const std::size_t got = playback->Take(chunk.data(), room) / sizeof(std::int16_t);
+      server.insert(server.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    queuedAfterPace = playback->Pending();
+  }
+  std::uint32_t lastRate = 44100;  // the rate last asked
 };
 
 class ScriptedSoundSystem::Capture : public CaptureStream {
@@ -86,10 +152,11 @@ class ScriptedSoundSystem::Playback : public PlaybackStream {
     state_->playback = nullptr;
     state_->playbackLost = false;
   }
-  void Written() override {}
+  void Written() override { state_->written.fetch_add(1, std::memory_order_relaxed); }
   void Reset() override {
     std::lock_guard lock(state_->mutex);
     ++state_->playbackResets;
+    state_->RestartServer();
   }
 
  private:
@@ -165,7 +232,31 @@ void ScriptedSoundSystem::AdvanceFrames(std::size_t frames) {
   state_->now += frames;
   const std::size_t samples = frames * state_->Channels();
   state_->DeliverCaptureLocked(samples);
-  state_->DeliverPlaybackLocked(samples);
+  if (state_->serverClock) {
+    state_->ServePlaybackLocked(frames);
+  } else {
+    state_->DeliverPlaybackLocked(samples);
+  }
+}
+void ScriptedSoundSystem::SetPlaybackClock(double skew) {
+  std::lock_guard lock(state_->mutex);
+  state_->serverClock = true;
+  state_->skew = skew;
+  state_->RestartServer();
+}
+std::uint32_t ScriptedSoundSystem::PlaybackRate() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->serverClock && state_->playback != nullptr ? state_->pacer.rate() : state_->Rate();
+}
+std::size_t ScriptedSoundSystem::ServerHeldFrames() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->server.size() / state_->Channels();
+}
+std::uint64_t ScriptedSoundSystem::WrittenCalls() const {
+  return state_->written.load(std::memory_order_relaxed);
+}
+std::uint64_t ScriptedSoundSystem::PlaybackHeadersReturned() const {
+  return state_->playbackReturned.load(std::memory_order_relaxed);
 }
 void ScriptedSoundSystem::AdvanceMs(unsigned milliseconds) {
   std::uint64_t rate;
@@ -249,12 +340,14 @@ SoundResult ScriptedSoundSystem::OpenPlayback(const WAVEFORMATEX& format, Playba
   state_->playback = source;
   state_->format = format;
   ++state_->playbackOpens;
+  state_->RestartServer();
   *stream = std::make_unique<Playback>(state_);
   return result;
 }
 
 void ScriptedSoundSystem::HeaderReturned(UINT message, const void* handle, const WAVEHDR* header) {
   const DWORD bytes = message == MM_WIM_DATA ? header->dwBytesRecorded : header->dwBufferLength;
+  if (message == MM_WOM_DONE) state_->playbackReturned.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard lock(state_->returnsMutex);
   state_->returns.push_back({message, handle, header, bytes});
 }

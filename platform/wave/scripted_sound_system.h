@@ -80,9 +80,30 @@ class ScriptedSoundSystem : public SoundSystem {
   // does behind a backlog (PlaybackSource::Skip). Returns the samples dropped.
   std::size_t DropPlayback(std::size_t maxSamples);
 
+  // A playback server with a clock of its own, for runs where the clocks of
+  // capture and playback differ. From this call on, the playback stream
+  // (open now or opened later) is served as the Pulse backend serves it: it
+  // holds up to two blocks of what it took, and the manual clock plays them
+  // (1 + skew) times as fast as it delivers capture, scaled by the rate that
+  // the stream's PlaybackPacer asks (the backend's own pacer: new blocks get
+  // silence where the server ran dry, a backlog is dropped, the rate is
+  // steered). skew +0.001: playback consumes 0.1 % faster than capture.
+  // DeliverPlayback still takes straight from the queue.
+  void SetPlaybackClock(double skew);
+  // The rate the playback stream's pacer asks now (the format's rate before
+  // SetPlaybackClock or while nothing is open).
+  std::uint32_t PlaybackRate() const;
+  // Frames the served playback stream holds now.
+  std::size_t ServerHeldFrames() const;
+  // PlaybackStream::Written calls so far (headers written), and playback
+  // headers returned (MM_WOM_DONE) so far; any thread, no lock.
+  std::uint64_t WrittenCalls() const;
+  std::uint64_t PlaybackHeadersReturned() const;
+
   // Manual clock in frames of the open format. Advancing delivers up to that
   // many frames of pushed capture samples and pulls that many frames of
-  // playback, in that order.
+  // playback (by the playback clock once SetPlaybackClock was called), in
+  // that order.
   void AdvanceFrames(std::size_t frames);
   void AdvanceMs(unsigned milliseconds);  // frames = rate * ms / 1000 (44100 when nothing is open)
   std::uint64_t NowFrames() const;

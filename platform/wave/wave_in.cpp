@@ -9,6 +9,7 @@
 #include "platform/wave/header_queue.h"
 #include "platform/wave/sound_system.h"
 #include "platform/wave/stream_loss.h"
+#include "platform/wave/wave_counters.h"
 #include "platform/wave/wave_device_common.h"
 #include "platform/wave/wave_error_text.h"
 
@@ -75,6 +76,7 @@ class WaveInDevice : public CaptureTarget, public StreamSlot<CaptureStream> {
       bytes -= n;
       if (header->dwBytesRecorded == header->dwBufferLength) ReturnFront();
     }
+    if (bytes > 0) CountCaptureBytesLost(bytes);  // recorded sound no header could take
   }
 
  private:

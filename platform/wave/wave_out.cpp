@@ -10,6 +10,7 @@
 #include "platform/wave/header_queue.h"
 #include "platform/wave/sound_system.h"
 #include "platform/wave/stream_loss.h"
+#include "platform/wave/wave_counters.h"
 #include "platform/wave/wave_device_common.h"
 #include "platform/wave/wave_error_text.h"
 
@@ -82,13 +83,15 @@ class WaveOutDevice : public PlaybackSource, public StreamSlot<PlaybackStream> {
     while (skipped < bytes && !queue_.empty()) {
       WAVEHDR* header = queue_.front();
       const std::size_t left = header->dwBufferLength - offset_;
-      SetFlags(header, WHDR_DROPPED);
+      const bool first = (SetFlags(header, WHDR_DROPPED) & WHDR_DROPPED) == 0;
       if (bytes - skipped < left) {
+        CountPlaybackDropped(first, bytes - skipped);
         offset_ += bytes - skipped;
         pending_ -= bytes - skipped;
         skipped = bytes;
         break;
       }
+      CountPlaybackDropped(first, left);
       skipped += left;
       ReturnFront();
     }

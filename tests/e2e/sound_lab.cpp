@@ -40,6 +40,8 @@ bool SoundLab::Start(Signal signal, std::string* error, const char* playSink) {
     recorded_.clear();
     playOffsets_.clear();
     recordOffsets_.clear();
+    playTimes_.clear();
+    recordTimes_.clear();
     playLatencies_.clear();
     recordLatencies_.clear();
     error_.clear();
@@ -91,6 +93,7 @@ void SoundLab::Play(void* handle) {
     const double seconds = latency / 1e6;
     std::lock_guard lock(mutex_);
     playOffsets_.push_back(now + seconds - static_cast<double>(written - 1) / kRate);
+    playTimes_.push_back(now);
     playLatencies_.push_back(seconds);
   }
   int code = 0;
@@ -117,6 +120,7 @@ void SoundLab::Record(void* handle) {
     // The next frame to read (read) left the sink `latency` ago.
     const double seconds = latency / 1e6;
     recordOffsets_.push_back(now - seconds - static_cast<double>(read) / kRate);
+    recordTimes_.push_back(now);
     recordLatencies_.push_back(seconds);
   }
   pa_simple_free(stream);
@@ -167,6 +171,29 @@ double SoundLab::DelaySeconds(int64_t lagFrames) {
   // Frame p enters at playOffset + p / rate; frame r = p + lag leaves at
   // recordOffset + r / rate.
   return OffsetMedian(recordOffsets_) - OffsetMedian(playOffsets_) +
+         static_cast<double>(lagFrames) / kRate;
+}
+
+double SoundLab::RecentDelaySeconds(int64_t lagFrames, double windowSeconds) {
+  std::lock_guard lock(mutex_);
+  const auto recent = [windowSeconds](const std::vector<double>& times, const std::vector<double>& offsets) {
+    if (times.empty()) return std::vector<double>{};
+    const double from = times.back() - windowSeconds;
+    const auto first = std::lower_bound(times.begin(), times.end(), from) - times.begin();
+    return std::vector<double>(offsets.begin() + first, offsets.end());
+  };
+  // A trimmed mean: the estimates follow the servers' chunks in a sawtooth,
+  // which a mean over many chunks evens out; the tenth at each end (a late
+  // wake-up of a lab thread) is left out.
+  const auto trimmedMean = [](std::vector<double> values) {
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    const size_t cut = values.size() / 10;
+    double sum = 0;
+    for (size_t i = cut; i < values.size() - cut; ++i) sum += values[i];
+    return sum / static_cast<double>(values.size() - 2 * cut);
+  };
+  return trimmedMean(recent(recordTimes_, recordOffsets_)) - trimmedMean(recent(playTimes_, playOffsets_)) +
          static_cast<double>(lagFrames) / kRate;
 }
 

@@ -61,6 +61,11 @@ class SoundLab {
   // moment recorded frame p + lag left marnivo_out, from the lab's latency
   // samples (medians). NaN before both streams have samples.
   double DelaySeconds(int64_t lagFrames);
+  // The same from the latency samples of the last `windowSeconds` only (a
+  // trimmed mean): for long runs, where the sinks' clocks and the steady
+  // clock drift apart, so that a frame's time is only known near the moment
+  // it was played.
+  double RecentDelaySeconds(int64_t lagFrames, double windowSeconds);
   // Median latency of the lab's own streams, seconds.
   double PlaybackLatencySeconds();
   double RecordLatencySeconds();
@@ -81,6 +86,8 @@ class SoundLab {
   // each direction, one per latency sample.
   std::vector<double> playOffsets_;
   std::vector<double> recordOffsets_;
+  std::vector<double> playTimes_;    // when each offset was taken
+  std::vector<double> recordTimes_;
   std::vector<double> playLatencies_;
   std::vector<double> recordLatencies_;
   std::string error_;
