@@ -19,6 +19,7 @@
 #include "dsp/transform_block.h"
 #include "plain_fft.h"
 #include "test_curves.h"
+#include "x87_control.h"
 
 namespace {
 
@@ -128,13 +129,6 @@ std::vector<float> PlainIn(std::vector<float> d, int n, int sign) {
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
-
-unsigned short X87Control() {
-  unsigned short cw;
-  asm volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-void SetX87Control(unsigned short cw) { asm volatile("fldcw %0" : : "m"(cw)); }
 
 // A caller's floating-point state as unlike the default as it gets: rounding
 // upward on both units, the x87 unit at 53 bits, SSE flushing denormals.

@@ -16,6 +16,7 @@
 #include "dsp/fp_state.h"
 #include "dsp/ring_modulate.h"
 #include "dsp/simd_path.h"
+#include "x87_control.h"
 
 namespace {
 
@@ -171,13 +172,6 @@ TEST(RingModulate, LongRunsMatchThePlainLoopAndRarelyNeedSinl) {
   }
   CarrierPhase = 0.0;
 }
-
-unsigned short X87Control() {
-  unsigned short cw;
-  asm volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-void SetX87Control(unsigned short cw) { asm volatile("fldcw %0" : : "m"(cw)); }
 
 // Rounding toward zero on both units, the x87 unit at 24 bits, SSE flushing
 // denormals to zero and treating them as zero.
