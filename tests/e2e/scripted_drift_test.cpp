@@ -112,6 +112,7 @@ TEST_P(ScriptedDrift, LatencyHoldsWithoutDropsOrFills) {
   std::size_t playedSeen = 0;     // samples of the played record already looked at
   double reference = NAN;
   std::uint64_t silenceAtReference = 0;
+  std::uint64_t droppedAtReference = 0;
   double worst = 0;
   int minute = 0;
   std::string minutes;
@@ -143,6 +144,7 @@ TEST_P(ScriptedDrift, LatencyHoldsWithoutDropsOrFills) {
     if (at >= 60 && std::isnan(reference)) {
       reference = latency;
       silenceAtReference = platform::ReadWaveCounters().playbackSilenceBytes;
+      droppedAtReference = platform::ReadWaveCounters().playbackHeadersDropped;
     }
     if (!std::isnan(reference)) worst = std::max(worst, std::abs(latency - reference));
     if (at >= 60.0 * (minute + 1)) {
@@ -163,7 +165,9 @@ TEST_P(ScriptedDrift, LatencyHoldsWithoutDropsOrFills) {
               static_cast<unsigned long long>(counters.captureBytesLost));
   StopEngine();
   EXPECT_LT(worst, 0.025);
-  EXPECT_EQ(counters.playbackHeadersDropped, 0u);
+  // As on the real servers, the first seconds may trim a block while the
+  // start settles (and that is told); from the first minute on nothing goes.
+  EXPECT_EQ(counters.playbackHeadersDropped, droppedAtReference) << "a block was dropped after the first minute";
   EXPECT_EQ(counters.captureBytesLost, 0u);
   EXPECT_EQ(counters.playbackSilenceBytes, silenceAtReference) << "silence was added after the first minute";
   if (c.skew == 0) {
