@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/wave/wave_counters.h"
 #include "platform/window/window.h"
 #include "tests/e2e/e2e_tests.h"
 #include "tests/e2e/program_driver.h"
@@ -168,14 +170,22 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
       const DelayMeasure delay = MeasureDelay(lab, out, first);
       phase.delaySeconds = delay.seconds;
       // A further stretch of at least eight blocks for lost slots to show.
+      // The start may trim what the server's first reports show as extra,
+      // and that is told on the status line, which keeps it: from here on
+      // nothing may be dropped.
+      const std::uint64_t droppedAtStart = platform::ReadWaveCounters().playbackHeadersDropped;
       ASSERT_FALSE(SettledStretch(lab, 8 * blockSeconds + 1.0, 1).empty());
+      const std::uint64_t droppedSince = platform::ReadWaveCounters().playbackHeadersDropped - droppedAtStart;
       const std::string status = driver.Status();
       std::printf("block %d samples (%.1f ms): delay %.1f ms = %.2f blocks (correlation %.3f); status \"%s\"\n",
                   phase.blockSamples, blockSeconds * 1e3, delay.seconds * 1e3, delay.seconds / blockSeconds,
                   delay.match.correlation, status.c_str());
       EXPECT_GT(delay.match.correlation, 0.9) << phase.blockSamples;
       if (phase.blockSamples >= 4096) {
-        EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << "at " << phase.blockSamples;
+        EXPECT_EQ(droppedSince, 0u) << "at " << phase.blockSamples;
+        if (droppedAtStart == 0) {
+          EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << "at " << phase.blockSamples;
+        }
       }
       // About two blocks of delay, plus what the server adds.
       EXPECT_GT(delay.seconds, 1.0 * blockSeconds) << phase.blockSamples;

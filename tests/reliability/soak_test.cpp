@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "audio/mm_out_device.h"
 #include "engine/engine.h"
 #include "platform/window/window.h"
+#include "platform/wave/wave_counters.h"
 #include "tests/reliability/process_stats.h"
 #include "tests/reliability/pulse_loop.h"
 #include "tests/reliability/reliability_support.h"
@@ -93,6 +95,8 @@ TEST_F(SoakTest, StreamsWithEqualizerAndRingModulationWhileSlidersMove) {
   PulseLoop sound;
   Watchdog dog;
   std::string lostSlot;
+  std::uint64_t droppedAtStart = 0;
+  std::uint64_t droppedSince = 0;
   std::vector<long> rss;  // KiB, one per second of streaming
   size_t firstSecond = 0, lastSecond = 0;
   long moves = 0;
@@ -122,12 +126,22 @@ TEST_F(SoakTest, StreamsWithEqualizerAndRingModulationWhileSlidersMove) {
     std::vector<HWND> bands(SliderTable, SliderTable + SliderCount);
     SliderMover mover(w, bands, GetDlgItem(w, IDC_PREAMP));
     const auto start = std::chrono::steady_clock::now();
+    // The first seconds may trim what the server's first reports show as
+    // extra (told on the status line, which keeps it); from then on nothing
+    // may be dropped and the status line may not change.
+    constexpr int kStartSeconds = 3;
+    std::string settled = "Equalizer running...";
     for (int second = 1; second <= seconds; ++second) {
       WaitUntil([&] { return std::chrono::steady_clock::now() >= start + second * 1s; }, 2s);
       const std::string status = Text(w, IDC_STATUS);
-      if (lostSlot.empty() && status != "Equalizer running...") lostSlot = status;
+      if (second == kStartSeconds) {
+        settled = status;
+        droppedAtStart = platform::ReadWaveCounters().playbackHeadersDropped;
+      }
+      if (second > kStartSeconds && lostSlot.empty() && status != settled) lostSlot = status;
       rss.push_back(ResidentKib());
     }
+    droppedSince = platform::ReadWaveCounters().playbackHeadersDropped - droppedAtStart;
     mover.Finish();
     moves = mover.Moves();
     lastSecond = sound.SecondRms().size();
@@ -140,7 +154,8 @@ TEST_F(SoakTest, StreamsWithEqualizerAndRingModulationWhileSlidersMove) {
   });
   EXPECT_EQ(exitCode, 0);
 
-  EXPECT_EQ(lostSlot, "") << "the status line left the running text";
+  EXPECT_EQ(lostSlot, "") << "the status line changed after the start";
+  EXPECT_EQ(droppedSince, 0u) << "blocks were dropped after the start";
   EXPECT_GT(moves, seconds * 40L) << "the slider thread was held up";  // 50 per second nominal
   EXPECT_TRUE(boxes.empty());
 
