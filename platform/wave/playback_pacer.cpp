@@ -30,6 +30,15 @@ std::size_t PlaybackPacer::RecentMost(std::size_t window) const {
   return most;
 }
 
+std::size_t PlaybackPacer::RecentMiddle(std::size_t window) const {
+  const std::size_t count = std::min(seen_, window);
+  if (count == 0) return 0;
+  std::size_t sorted[kWindow];
+  std::copy(recent_, recent_ + count, sorted);
+  std::nth_element(sorted, sorted + count / 2, sorted + count);
+  return sorted[count / 2];
+}
+
 std::size_t PlaybackPacer::Target(std::size_t blockBytes) const {
   return Whole(2 * blockBytes + blockBytes / kMarginDivisor);
 }
@@ -82,14 +91,18 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
     recent_[seen_ % window] = after;
     ++seen_;
     if (seen_ >= window) {
-      const std::size_t most = RecentMost(window);
       if (checking_) {
         // The jump (or the start) met a late block: what it left is higher
-        // than where the latency stood; that goes now.
+        // than where the latency stood; that goes now. Only what most
+        // arrivals since show: a block that came early (the capture side
+        // catching up after a late one) finds more buffered for a moment,
+        // and dropping that runs the stream dry when the blocks come on
+        // time again.
         checking_ = false;
         const std::size_t stood = Reference(blockBytes);
-        if (most > stood + Frames(kCheckToleranceSeconds)) {
-          step.drop = Whole(std::min(most - stood, queued));
+        const std::size_t middle = RecentMiddle(window);
+        if (middle > stood + Frames(kCheckToleranceSeconds)) {
+          step.drop = Whole(std::min(middle - stood, queued));
           after -= step.drop;
           seen_ = 0;
           checking_ = true;

@@ -25,7 +25,9 @@
 // pieces) finds less buffered though the sound is no nearer, so the most is
 // the measure that does not move with that lateness. A jump made at one
 // arrival may have met a late one, which leaves the latency too high by the
-// lateness: the check after the jump takes that off again.
+// lateness: the check after the jump takes that off again, by what most of
+// the arrivals since show (their middle), so that one block that came early
+// is not taken for extra.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).
 #pragma once
@@ -104,6 +106,9 @@ class PlaybackPacer {
   // The most buffered over the arrivals seen since the last jump (or the
   // start), at most the last `window` of them.
   std::size_t RecentMost(std::size_t window) const;
+  // The middle of the same arrivals (the upper one of an even count): what
+  // most of them show, whether one came late or early.
+  std::size_t RecentMiddle(std::size_t window) const;
   std::size_t Frames(double seconds) const;
   std::size_t Whole(std::size_t bytes) const { return bytes - bytes % frameBytes_; }
 

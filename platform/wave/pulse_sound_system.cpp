@@ -311,6 +311,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       // The block size is known from the first header written (Pump sizes
       // the buffering then); until that nothing plays.
       pacer_.Restart(nominalRate_, frameBytes_);
+      markPending_ = true;
       return Connect(s, 0);
     });
     if (!result.ok()) return result;
@@ -395,6 +396,8 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       EndDraining();
     }
     stream_ = next;
+    readMark_ = 0;  // the second stream is read from its own start
+    markPending_ = false;
     variableRate_ = Steering::kSwitching;
   }
 
@@ -456,6 +459,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
       EndDraining();  // nothing from before the reset plays on
       serverDry_ = true;
       fresh_ = true;
+      markPending_ = true;
       queuedAfterPump_ = 0;
     }
     const std::size_t block = source_->BlockBytes();
@@ -511,19 +515,28 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
 
   // What the server holds ahead of a sample written now, in bytes: what waits
   // in the stream plus the sink's own latency, from the last timing report,
-  // less what has been played since. A stream that never played (fresh, or
-  // flushed by a reset) holds nothing, whatever the sink reports. False while
-  // no report is usable.
-  bool ServerHeld(std::size_t* held, bool* fresh = nullptr) const {
+  // less what has been played since. The sink's latency counts only once the
+  // server has read from the stream since it was opened or flushed: before,
+  // it is what the sink ran ahead while it had nothing of ours (an idle null
+  // sink by up to a second), and the sink takes that back when our sound
+  // comes (a rewind), so it says nothing of when our sound plays. `steady`:
+  // the report may throw sound away and be measured: it is recent (one from
+  // before a stall says nothing of what the server played when it woke up,
+  // maybe a stall's worth at once), and the server has begun to read the
+  // stream (until then a sink may not take it for a while and then take it
+  // all at once). False while no report is usable.
+  bool ServerHeld(std::size_t* held, bool* steady) {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->write_index_corrupt || timing->read_index_corrupt) return false;
-    // A report from before a stall says nothing of what the server played
-    // when it woke up (it may play a stall's worth at once).
-    if (fresh != nullptr) *fresh = pa_timeval_age(&timing->timestamp) < kFreshTimingUsec;
+    if (markPending_) {
+      readMark_ = timing->write_index;
+      markPending_ = false;
+    }
+    *steady = pa_timeval_age(&timing->timestamp) < kFreshTimingUsec && timing->read_index > readMark_;
     const double bytesPerUsec =
         static_cast<double>(nominalRate_) * static_cast<double>(frameBytes_) / static_cast<double>(PA_USEC_PER_SEC);
     double bytes = static_cast<double>(timing->write_index - timing->read_index);
-    if (!fresh_) bytes += static_cast<double>(timing->sink_usec) * bytesPerUsec;
+    if (timing->read_index > readMark_) bytes += static_cast<double>(timing->sink_usec) * bytesPerUsec;
     if (timing->playing != 0) bytes -= static_cast<double>(pa_timeval_age(&timing->timestamp)) * bytesPerUsec;
     const auto whole = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
     *held = whole - whole % frameBytes_;
@@ -534,12 +547,12 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   // beyond the target thrown away (its headers told as lost), the rate steered.
   void Pace(std::size_t block, std::size_t pending) {
     std::size_t held = 0;
-    bool fresh = false;
-    if (!ServerHeld(&held, &fresh) && !serverDry_) return;
-    // Only a fresh report may throw sound away; a stale one waits for the
+    bool steady = false;
+    if (!ServerHeld(&held, &steady) && !serverDry_) return;
+    // Only a steady report may throw sound away; the others wait for the
     // next report (RecheckBacklog).
     const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_,
-                                                      fresh && !SwitchSettling(),
+                                                      steady && !SwitchSettling(),
                                                       static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
@@ -588,9 +601,10 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     if (!Ready()) return;
     const std::size_t block = source_->BlockBytes();
     std::size_t held = 0;
+    bool steady = false;
     // A report asked for new blocks is paced when it comes (Paced).
     if (block == 0 || fresh_ || timing_ != nullptr || variableRate_ == Steering::kSwitching || SwitchSettling() ||
-        !ServerHeld(&held)) {
+        !ServerHeld(&held, &steady) || !steady) {
       return;
     }
     const std::size_t pending = source_->Pending();
@@ -689,6 +703,10 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
   std::size_t sizedFor_ = 0;
   bool serverDry_ = true;            // no sound in the server (fresh, reset, or an underflow)
   bool fresh_ = true;                // nothing written since the open or the last reset
+  // The stream's write index at the first report after the open or the last
+  // reset (taken then, while markPending_): reads beyond it are of our sound.
+  std::int64_t readMark_ = 0;
+  bool markPending_ = true;
   std::size_t queuedAfterPump_ = 0;  // what the last Pump left queued: more means new blocks
   std::uint32_t nominalRate_ = 44100;
   static constexpr pa_usec_t kFreshTimingUsec = 150 * PA_USEC_PER_MSEC;  // each arrival asks for one

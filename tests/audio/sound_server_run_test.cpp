@@ -161,6 +161,8 @@ TEST(SoundServerRun, RaisedLeftBandShowsOnTheLeftOnlyWithNoLostSlot) {
   input->Stop();
   input->Close();
   output->Close();
+  std::printf("blocks dropped: %llu at the start, %llu after\n", static_cast<unsigned long long>(droppedBefore),
+              static_cast<unsigned long long>(droppedTotal - droppedBefore));
   EXPECT_EQ(droppedTotal, droppedBefore) << "a block was dropped after the start";
   if (droppedTotal == 0) {
     EXPECT_EQ(labels.text(1021), "") << "a slot was lost";

@@ -177,9 +177,11 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
       ASSERT_FALSE(SettledStretch(lab, 8 * blockSeconds + 1.0, 1).empty());
       const std::uint64_t droppedSince = platform::ReadWaveCounters().playbackHeadersDropped - droppedAtStart;
       const std::string status = driver.Status();
-      std::printf("block %d samples (%.1f ms): delay %.1f ms = %.2f blocks (correlation %.3f); status \"%s\"\n",
+      std::printf("block %d samples (%.1f ms): delay %.1f ms = %.2f blocks (correlation %.3f); status \"%s\"; "
+                  "blocks dropped so far %llu, then %llu\n",
                   phase.blockSamples, blockSeconds * 1e3, delay.seconds * 1e3, delay.seconds / blockSeconds,
-                  delay.match.correlation, status.c_str());
+                  delay.match.correlation, status.c_str(), static_cast<unsigned long long>(droppedAtStart),
+                  static_cast<unsigned long long>(droppedSince));
       EXPECT_GT(delay.match.correlation, 0.9) << phase.blockSamples;
       if (phase.blockSamples >= 4096) {
         EXPECT_EQ(droppedSince, 0u) << "at " << phase.blockSamples;

@@ -154,6 +154,8 @@ TEST_F(SoakTest, StreamsWithEqualizerAndRingModulationWhileSlidersMove) {
   });
   EXPECT_EQ(exitCode, 0);
 
+  std::printf("soak: %llu blocks dropped in the first %d s, %llu after\n",
+              static_cast<unsigned long long>(droppedAtStart), 3, static_cast<unsigned long long>(droppedSince));
   EXPECT_EQ(lostSlot, "") << "the status line changed after the start";
   EXPECT_EQ(droppedSince, 0u) << "blocks were dropped after the start";
   EXPECT_GT(moves, seconds * 40L) << "the slider thread was held up";  // 50 per second nominal

@@ -79,7 +79,7 @@ struct Model {
       const bool stalled = stallFrom >= 0 && now >= stallFrom && now < stallFrom + stall;
       ++blocks;
       const bool late = !stalled && ((lateEvery > 0 && blocks % lateEvery == 0) || wasStalled);
-      const double lateness = late ? lateSeconds : 0.0;
+      const double lateness = late ? lateSeconds : (blocks == earlyBlock ? -earlySeconds : 0.0);
       Play(period + lateness - carried, stalled);
       now += period + lateness - carried;
       carried = lateness;
@@ -95,6 +95,8 @@ struct Model {
 
   int lateEvery = 0;
   double lateSeconds = 0;
+  long earlyBlock = 0;  // this block (1 is the first; 0: none) comes earlySeconds before its time
+  double earlySeconds = 0;
   long blocks = 0;
   double carried = 0;  // lateness of the last arrival
   bool wasStalled = false;
@@ -184,6 +186,22 @@ TEST_P(PacerStall, LateBlocksMoveNeitherTheStartNorTheStall) {
   // dry): there it settles within 2.5 blocks, as on the real servers.
   EXPECT_LE(before / block, c.blockSamples == 2048 ? 2.5 : 2.25) << c.name;
   EXPECT_GT(model.dropped, 0u);
+}
+
+// A block that comes early within the first half second, by most of a
+// capture piece (the capture side catching up after its start), finds more
+// buffered for a moment, though its sound is no further from playing: nothing
+// is thrown away for it, and the latency stays at the target.
+TEST(PacerStart, ABlockThatComesEarlyIsNotThrownAway) {
+  for (const int blockSamples : {2048, 4096, 16384, 65536}) {
+    Model model(blockSamples, 0.0);
+    const double block = blockSamples / 2.0 / kRate;
+    model.earlyBlock = blockSamples <= 4096 ? 8 : 2;  // within the first look at the start
+    model.earlySeconds = 0.9 * 1024 / kRate;
+    const double latency = model.Run(20);
+    EXPECT_EQ(model.dropped, 0u) << blockSamples;
+    EXPECT_NEAR(latency / block, 2.2, 0.01) << blockSamples;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
