@@ -138,8 +138,20 @@ bool XSession::Start(std::string* error) {
   while (std::chrono::steady_clock::now() < deadline) {
     std::string out;
     if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}, &out) == 0 &&
-        out.find("window id") != std::string::npos && out.find("_NET_WORKAREA(CARDINAL)") != std::string::npos)
+        out.find("window id") != std::string::npos && out.find("_NET_WORKAREA(CARDINAL)") != std::string::npos) {
+      // The first key from the synthetic keyboard makes the server take that
+      // keyboard's map (a MappingNotify), and the window manager drops and
+      // grabs its key bindings again: a binding pressed meanwhile (Alt+F4)
+      // reaches the focused window instead. One harmless key now, and time
+      // for the window manager to grab again, keeps that out of the tests.
+      if (!XDoTool({"key", "Shift_L"})) {
+        *error = "xdotool could not press a key on " + display_;
+        Stop();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   *error = "openbox did not come up on " + display_;
