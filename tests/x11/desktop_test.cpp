@@ -71,6 +71,17 @@ bool WaitForNoDialog() {
                            std::chrono::seconds(10));
 }
 
+// The dialog just asked for: open, inside the work area, pictured in the
+// screenshot `shot`, then closed with Escape.
+void ExpectDialogInsideWorkArea(const char* what, const char* shot) {
+  HWND dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr) << "the " << what << " did not open";
+  ExpectInsideWorkArea(dialog, what);
+  EXPECT_TRUE(Screenshot(ShotPath(shot)));
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(WaitForNoDialog());
+}
+
 // The real message box on the screen (QMessageBox), or null.
 QMessageBox* VisibleBox() {
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -159,21 +170,11 @@ TEST_F(Desktop, EveryWindowLiesInsideTheWorkArea) {
 
     // The About box from the logo button, the panel from its mnemonic.
     ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_LOGO)));
-    HWND about = WaitForDialog();
-    ASSERT_NE(about, nullptr) << "the About box did not open";
-    ExpectInsideWorkArea(about, "About box");
-    EXPECT_TRUE(Screenshot(ShotPath("about_box.png")));
-    ASSERT_TRUE(Keys("Escape"));
-    ASSERT_TRUE(WaitForNoDialog());
+    ASSERT_NO_FATAL_FAILURE(ExpectDialogInsideWorkArea("About box", "about_box.png"));
 
     ASSERT_TRUE(Activate(main));
     ASSERT_TRUE(Keys("alt+c"));
-    HWND panel = WaitForDialog();
-    ASSERT_NE(panel, nullptr) << "the configuration panel did not open";
-    ExpectInsideWorkArea(panel, "configuration panel");
-    EXPECT_TRUE(Screenshot(ShotPath("config_panel.png")));
-    ASSERT_TRUE(Keys("Escape"));
-    ASSERT_TRUE(WaitForNoDialog());
+    ASSERT_NO_FATAL_FAILURE(ExpectDialogInsideWorkArea("configuration panel", "config_panel.png"));
 
     // The notice box, shown for real.
     ASSERT_TRUE(ShowTheNotice(main));
