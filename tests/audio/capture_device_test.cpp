@@ -66,6 +66,18 @@ class CaptureDevice : public testing::Test {
     });
   }
 
+  // A START after a halt: the worker resumes, and a block recorded now is
+  // played as it was recorded.
+  void ExpectStartStreamsABlock() {
+    ASSERT_EQ(input->Start(), 1);
+    EXPECT_EQ(SuspendCount(*input), 0u);
+    const auto signal = Ramp(0, kBlock);
+    sound->PushCapture(signal);
+    sound->DeliverCapture();
+    ASSERT_TRUE(WaitPlayed(signal.size()));
+    EXPECT_EQ(sound->Played(), signal);
+  }
+
   bool BothBlocksQueued() {
     for (int i = 0; i < input->blockCount; ++i) {
       WAVEHDR& header = input->blocks[i].waveHeader;
@@ -175,13 +187,7 @@ TEST_F(CaptureDevice, StopAndCloseOnAClosedDeviceTouchNothing) {
   // A later run still flows: one Start is enough to resume the worker.
   ASSERT_EQ(output->Open(), 1);
   ASSERT_EQ(input->Open(), 1);
-  ASSERT_EQ(input->Start(), 1);
-  EXPECT_EQ(SuspendCount(*input), 0u);
-  const auto signal = Ramp(0, kBlock);
-  sound->PushCapture(signal);
-  sound->DeliverCapture();
-  ASSERT_TRUE(WaitPlayed(signal.size()));
-  EXPECT_EQ(sound->Played(), signal);
+  ExpectStartStreamsABlock();
 }
 
 TEST_F(CaptureDevice, RefusedOpenThenStartShowTwoBoxesAndTheWorkerStaysHalted) {
@@ -222,13 +228,7 @@ TEST_F(CaptureDevice, RefusedStartShowsTheSoundSystemsText) {
   EXPECT_EQ(input->Stop(), 1);
   EXPECT_EQ(SuspendCount(*input), 1u);
   ASSERT_EQ(output->Open(), 1);
-  ASSERT_EQ(input->Start(), 1);
-  EXPECT_EQ(SuspendCount(*input), 0u);
-  const auto signal = Ramp(0, kBlock);
-  sound->PushCapture(signal);
-  sound->DeliverCapture();
-  ASSERT_TRUE(WaitPlayed(signal.size()));
-  EXPECT_EQ(sound->Played(), signal);
+  ExpectStartStreamsABlock();
 }
 
 TEST_F(CaptureDevice, InEventExistsExactlyAsLongAsTheDevice) {

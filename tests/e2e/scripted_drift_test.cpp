@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,7 +25,6 @@
 #include "platform/kernel/ui_thread.h"
 #include "platform/wave/scripted_sound_system.h"
 #include "platform/wave/wave_counters.h"
-#include "platform/window/application.h"
 #include "platform/window/test_observers.h"
 #include "platform/window/window.h"
 
@@ -188,13 +186,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptedDrift,
                          [](const testing::TestParamInfo<SkewCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  // Test discovery runs the binary without the tests' environment.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::InitApplication(argc, argv);
-  const int result = RUN_ALL_TESTS();
-  platform::ShutdownApplication();
-  return result;
-}

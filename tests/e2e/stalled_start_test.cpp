@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,29 +114,48 @@ const std::vector<std::string> kStalledStartBoxes = {
 // open after the other took at least 10 s.
 constexpr double kStartBoundSeconds = 7.5;
 
-TEST(StalledStart, WaitsOnceWithTheWindowPaintingThenStreamsWhenTheServerGoesOn) {
+// Each test records the window's activity from the program's start on and
+// presses START with every server process stopped.
+class StalledStart : public testing::Test {
+ protected:
+  // Starts recording the main window's paints and timer ticks (driver thread).
+  void WatchWindow(Driver& driver) {
+    OnUiThread([&] {
+      activity.Install(driver.Main());
+      return 0;
+    });
+  }
+  // Clicks START while every server process is stopped and times the click
+  // into begin, end and elapsed; the server goes on once START has returned.
+  // `beforeClick` runs with the server stopped, just before the click.
+  // Driver thread.
+  testing::AssertionResult ClickStartOnTheStoppedServer(Driver& driver,
+                                                        const std::function<void()>& beforeClick = {}) {
+    StoppedServer server;
+    if (server.Empty()) return testing::AssertionFailure() << "no server processes in $MARNIVO_SOUND_DIR/pids";
+    begin = Clock::now();
+    if (beforeClick) beforeClick();
+    driver.Click(IDC_START);
+    end = Clock::now();
+    elapsed = Seconds(end - begin);
+    return testing::AssertionSuccess();
+  }
+
+  WindowActivity activity;
+  Clock::time_point begin;
+  Clock::time_point end;
+  double elapsed = 0;
+};
+
+TEST_F(StalledStart, WaitsOnceWithTheWindowPaintingThenStreamsWhenTheServerGoesOn) {
   SoundLab lab;
   std::string error;
   ASSERT_TRUE(lab.Start(WhiteNoise(8000, 3), &error)) << error;
-  auto activity = std::make_unique<WindowActivity>();
-  double elapsed = 0;
   int paints = 0;
   int ticks = 0;
   const int exitCode = RunProgram(TestInstance, [&](Driver& driver) {
-    OnUiThread([&] {
-      activity->Install(driver.Main());
-      return 0;
-    });
-    Clock::time_point begin;
-    Clock::time_point end;
-    {
-      StoppedServer server;
-      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
-      begin = Clock::now();
-      driver.Click(IDC_START);
-      end = Clock::now();
-    }
-    elapsed = Seconds(end - begin);
+    WatchWindow(driver);
+    ASSERT_TRUE(ClickStartOnTheStoppedServer(driver));
     EXPECT_LT(elapsed, kStartBoundSeconds);
     EXPECT_GT(elapsed, 4.0) << "START did not wait for the server: was it stopped?";
     EXPECT_EQ(driver.Boxes(), kStalledStartBoxes);
@@ -145,9 +164,9 @@ TEST(StalledStart, WaitsOnceWithTheWindowPaintingThenStreamsWhenTheServerGoesOn)
     const auto from = begin + std::chrono::milliseconds(500);
     const auto to = end - std::chrono::milliseconds(500);
     OnUiThread([&] {
-      paints = activity->PaintsBetween(from, to);
-      ticks = activity->TicksBetween(from, to);
-      activity->Remove();
+      paints = activity.PaintsBetween(from, to);
+      ticks = activity.TicksBetween(from, to);
+      activity.Remove();
       return 0;
     });
     EXPECT_GT(ticks, 10) << "the timer did not run during the wait";
@@ -172,36 +191,23 @@ TEST(StalledStart, WaitsOnceWithTheWindowPaintingThenStreamsWhenTheServerGoesOn)
   lab.Stop();
 }
 
-TEST(StalledStart, ACloseRequestDuringTheWaitEndsTheProgramAfterStart) {
-  auto activity = std::make_unique<WindowActivity>();
-  double elapsed = 0;
+TEST_F(StalledStart, ACloseRequestDuringTheWaitEndsTheProgramAfterStart) {
   std::vector<std::string> boxes;
   const int exitCode = RunProgram(TestInstance, [&](Driver& driver) {
-    OnUiThread([&] {
-      activity->Install(driver.Main());
-      return 0;
-    });
-    Clock::time_point begin;
-    Clock::time_point end;
-    {
-      StoppedServer server;
-      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
-      begin = Clock::now();
+    WatchWindow(driver);
+    ASSERT_TRUE(ClickStartOnTheStoppedServer(driver, [&] {
       OnUiThread([&] {
-        activity->CloseAt(begin + std::chrono::seconds(1));
+        activity.CloseAt(begin + std::chrono::seconds(1));
         return 0;
       });
-      driver.Click(IDC_START);
-      end = Clock::now();
-    }
-    elapsed = Seconds(end - begin);
+    }));
     EXPECT_LT(elapsed, kStartBoundSeconds);
     // The close was asked for during the wait and held: the shutdown had not
     // begun when the request returned, and START ran to its end (its last box
     // is the capture start's).
-    const Clock::time_point closedAt = OnUiThread([&] { return activity->ClosedAt(); });
+    const Clock::time_point closedAt = OnUiThread([&] { return activity.ClosedAt(); });
     EXPECT_TRUE(closedAt > begin && closedAt < end) << "the close request did not come during the wait";
-    EXPECT_FALSE(OnUiThread([&] { return activity->ShutDownByTheRequest(); })) << "the close was not held";
+    EXPECT_FALSE(OnUiThread([&] { return activity.ShutDownByTheRequest(); })) << "the close was not held";
     boxes = driver.Boxes();
     EXPECT_EQ(boxes, kStalledStartBoxes);
     // Then the held close reaches the window: the program ends by itself.
@@ -209,7 +215,7 @@ TEST(StalledStart, ACloseRequestDuringTheWaitEndsTheProgramAfterStart) {
                                   std::chrono::seconds(10)))
         << "the close request was lost";
     OnUiThread([&] {
-      activity->Remove();
+      activity.Remove();
       return 0;
     });
   });

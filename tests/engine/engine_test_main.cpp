@@ -1,5 +1,5 @@
-// The engine tests run on the user-interface thread of a Qt application
-// (offscreen), as the program does.
+// The engine tests (and the scripted drift tests of tests/e2e) run on the
+// user-interface thread of a Qt application (offscreen), as the program does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

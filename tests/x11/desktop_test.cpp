@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,17 @@ bool WaitForNoDialog() {
                            std::chrono::seconds(10));
 }
 
+// The dialog just asked for: open, inside the work area, pictured in the
+// screenshot `shot`, then closed with Escape.
+void ExpectDialogInsideWorkArea(const char* what, const char* shot) {
+  HWND dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr) << "the " << what << " did not open";
+  ExpectInsideWorkArea(dialog, what);
+  EXPECT_TRUE(Screenshot(ShotPath(shot)));
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(WaitForNoDialog());
+}
+
 // The real message box on the screen (QMessageBox), or null.
 QMessageBox* VisibleBox() {
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -112,6 +124,37 @@ bool PressBoxOk() {
          XDoTool({"click", "1"});
 }
 
+// START with the real pointer, then the program streaming.
+bool StartStreaming(Driver& driver) {
+  return ClickOn(GetDlgItem(driver.Main(), IDC_START)) &&
+         Driver::WaitUntil([&] { return driver.Status() == StatusRunning; }, std::chrono::seconds(10));
+}
+
+// The notice box of SAVE PRESETS, shown for real, up on the screen.
+bool ShowTheNotice(HWND main) {
+  ShowRealBoxes();
+  return ClickOn(GetDlgItem(main, IDC_SAVE_PRESETS)) &&
+         Driver::WaitUntil([] { return BoxFrame().isValid(); }, std::chrono::seconds(10));
+}
+
+// Clicks START with every server process stopped (SIGSTOP) and, half a
+// second into the wait, runs `meanwhile`; then waits for the three boxes of
+// the refused opens. `seconds` is the time from the click to them. The
+// server goes on before this returns. Driver thread.
+testing::AssertionResult StartOnAStoppedServer(Driver& driver, const std::function<void()>& meanwhile,
+                                               double* seconds) {
+  e2e::StoppedServer server;
+  if (server.Empty()) return testing::AssertionFailure() << "no server processes in $MARNIVO_SOUND_DIR/pids";
+  const auto begin = std::chrono::steady_clock::now();
+  if (!ClickOn(GetDlgItem(driver.Main(), IDC_START))) return testing::AssertionFailure() << "START was not clicked";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  meanwhile();
+  EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Boxes().size() >= 3; }, std::chrono::seconds(20)))
+      << "the boxes of the refused START did not come";
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return testing::AssertionSuccess();
+}
+
 class Desktop : public testing::Test {
  protected:
   void TearDown() override { lab.Stop(); }
@@ -127,26 +170,14 @@ TEST_F(Desktop, EveryWindowLiesInsideTheWorkArea) {
 
     // The About box from the logo button, the panel from its mnemonic.
     ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_LOGO)));
-    HWND about = WaitForDialog();
-    ASSERT_NE(about, nullptr) << "the About box did not open";
-    ExpectInsideWorkArea(about, "About box");
-    EXPECT_TRUE(Screenshot(ShotPath("about_box.png")));
-    ASSERT_TRUE(Keys("Escape"));
-    ASSERT_TRUE(WaitForNoDialog());
+    ASSERT_NO_FATAL_FAILURE(ExpectDialogInsideWorkArea("About box", "about_box.png"));
 
     ASSERT_TRUE(Activate(main));
     ASSERT_TRUE(Keys("alt+c"));
-    HWND panel = WaitForDialog();
-    ASSERT_NE(panel, nullptr) << "the configuration panel did not open";
-    ExpectInsideWorkArea(panel, "configuration panel");
-    EXPECT_TRUE(Screenshot(ShotPath("config_panel.png")));
-    ASSERT_TRUE(Keys("Escape"));
-    ASSERT_TRUE(WaitForNoDialog());
+    ASSERT_NO_FATAL_FAILURE(ExpectDialogInsideWorkArea("configuration panel", "config_panel.png"));
 
     // The notice box, shown for real.
-    ShowRealBoxes();
-    ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_SAVE_PRESETS)));
-    ASSERT_TRUE(Driver::WaitUntil([] { return BoxFrame().isValid(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(ShowTheNotice(main));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const QRect box = BoxFrame();
     const QRect area = WorkAreaOf(main);
@@ -217,8 +248,7 @@ TEST_F(Desktop, HeldPageUpAtTheTopChangesNeitherTheReadOutNorTheSound) {
   const int exitCode = e2e::RunProgram(e2e::TestInstance, [&](Driver& driver) {
     HWND main = driver.Main();
     ASSERT_TRUE(WaitUntilShown(main));
-    ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
-    ASSERT_TRUE(Driver::WaitUntil([&] { return driver.Status() == StatusRunning; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(StartStreaming(driver));
     ASSERT_TRUE(e2e::WaitForOutput(lab, 100.0)) << "nothing came through Marnivo";
     EXPECT_EQ(driver.Text(main, IDC_BUFFER_LATENCY), "0.1858");
 
@@ -264,12 +294,9 @@ TEST_F(Desktop, StopIsClickableWhileTheNoticeIsUp) {
   const int exitCode = e2e::RunProgram(e2e::TestInstance, [&](Driver& driver) {
     HWND main = driver.Main();
     ASSERT_TRUE(WaitUntilShown(main));
-    ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
-    ASSERT_TRUE(Driver::WaitUntil([&] { return driver.Status() == StatusRunning; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(StartStreaming(driver));
 
-    ShowRealBoxes();
-    ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_SAVE_PRESETS)));
-    ASSERT_TRUE(Driver::WaitUntil([] { return BoxFrame().isValid(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(ShowTheNotice(main));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Screenshot(ShotPath("notice_box.png")));
 
@@ -328,25 +355,21 @@ TEST_F(Desktop, AStartOnAStoppedServerRepaintsAndHoldsClicksUntilDone) {
     const std::string before = ShotPath("stalled_start_before.png");
     const std::string during = ShotPath("stalled_start_during.png");
     ASSERT_TRUE(Screenshot(before));
-    {
-      e2e::StoppedServer server;
-      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
-      const auto begin = std::chrono::steady_clock::now();
-      ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      // The window manager hides the window and shows it again.
-      EXPECT_TRUE(XDoTool({"windowminimize", "--sync", window}));
-      EXPECT_TRUE(XDoTool({"windowactivate", "--sync", window}));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      EXPECT_TRUE(Screenshot(during));
-      // START again, which would be STOP, while the first still waits (the
-      // pointer is still on it: xdotool's synchronous move would wait for a
-      // move that never comes).
-      EXPECT_TRUE(XDoTool({"click", "1"}));
-      statusDuring = driver.Status();
-      EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Boxes().size() >= 3; }, std::chrono::seconds(20)));
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
+    ASSERT_TRUE(StartOnAStoppedServer(
+        driver,
+        [&] {
+          // The window manager hides the window and shows it again.
+          EXPECT_TRUE(XDoTool({"windowminimize", "--sync", window}));
+          EXPECT_TRUE(XDoTool({"windowactivate", "--sync", window}));
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          EXPECT_TRUE(Screenshot(during));
+          // START again, which would be STOP, while the first still waits
+          // (the pointer is still on it: xdotool's synchronous move would
+          // wait for a move that never comes).
+          EXPECT_TRUE(XDoTool({"click", "1"}));
+          statusDuring = driver.Status();
+        },
+        &seconds));
     changed = ChangedFraction(before, during, client);
     EXPECT_LT(changed, 0.05) << "the window was not painted again during the wait (" << during << ")";
     EXPECT_LT(seconds, 7.5);
@@ -371,18 +394,14 @@ TEST_F(Desktop, ACloseDuringAStartOnAStoppedServerEndsTheProgramAfterIt) {
     HWND main = driver.Main();
     ASSERT_TRUE(WaitUntilShown(main));
     ASSERT_TRUE(Activate(main));
-    {
-      e2e::StoppedServer server;
-      ASSERT_FALSE(server.Empty()) << "no server processes in $MARNIVO_SOUND_DIR/pids";
-      const auto begin = std::chrono::steady_clock::now();
-      ASSERT_TRUE(ClickOn(GetDlgItem(main, IDC_START)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      EXPECT_TRUE(Keys("alt+F4"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      shutDownDuringWait = OnUiThread([] { return MarnivoShutDown(); });
-      EXPECT_TRUE(Driver::WaitUntil([&] { return driver.Boxes().size() >= 3; }, std::chrono::seconds(20)));
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    }
+    ASSERT_TRUE(StartOnAStoppedServer(
+        driver,
+        [&] {
+          EXPECT_TRUE(Keys("alt+F4"));
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          shutDownDuringWait = OnUiThread([] { return MarnivoShutDown(); });
+        },
+        &seconds));
     EXPECT_FALSE(shutDownDuringWait) << "the close ran during the wait";
     EXPECT_LT(seconds, 7.5);
     EXPECT_TRUE(Driver::WaitUntil([] { return OnUiThread([] { return MarnivoShutDown(); }); },
