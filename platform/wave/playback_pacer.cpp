@@ -93,16 +93,17 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
     if (seen_ >= window) {
       if (checking_) {
         // The jump (or the start) met a late block: what it left is higher
-        // than where the latency stood; that goes now. Only what most
-        // arrivals since show: a block that came early (the capture side
-        // catching up after a late one) finds more buffered for a moment,
-        // and dropping that runs the stream dry when the blocks come on
-        // time again.
+        // than where the latency stood; that goes now. At the start, only
+        // what most arrivals show: the capture side settles then, and a
+        // block that came early finds more buffered for a moment; dropping
+        // that runs the stream dry when the blocks come on time again.
+        // After a jump, the most: a server that reads in steps (PipeWire's
+        // quanta) shows what the jump left too high in some arrivals only.
         checking_ = false;
         const std::size_t stood = Reference(blockBytes);
-        const std::size_t middle = RecentMiddle(window);
-        if (middle > stood + Frames(kCheckToleranceSeconds)) {
-          step.drop = Whole(std::min(middle - stood, queued));
+        const std::size_t seen = level_ == 0 ? RecentMiddle(window) : RecentMost(window);
+        if (seen > stood + Frames(kCheckToleranceSeconds)) {
+          step.drop = Whole(std::min(seen - stood, queued));
           after -= step.drop;
           seen_ = 0;
           checking_ = true;

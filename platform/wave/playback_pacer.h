@@ -25,9 +25,10 @@
 // pieces) finds less buffered though the sound is no nearer, so the most is
 // the measure that does not move with that lateness. A jump made at one
 // arrival may have met a late one, which leaves the latency too high by the
-// lateness: the check after the jump takes that off again, by what most of
-// the arrivals since show (their middle), so that one block that came early
-// is not taken for extra.
+// lateness: the check after the jump takes that off again. The check after
+// the start goes by what most of the arrivals show (their middle), so that
+// one block that came early while the capture side settles is not taken for
+// extra.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).
 #pragma once
