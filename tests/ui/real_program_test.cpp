@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window/application.h"
+#include "platform/wave/wave_counters.h"
 #include "platform/window/window.h"
 #include "tests/support/simple_stream.h"
 #include "tests/ui/program_harness.h"
@@ -118,6 +119,28 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 TEST_F(RealProgramTest, BandDragChangesWhatThePulseServerPlays) {
   ToneLoop tone;
   constexpr size_t Window = 16384;  // frames measured, two blocks
+  // Both channels' tone levels over the last Window frames, from a stretch in
+  // which the sound system neither dropped nor filled anything: on a loaded
+  // machine a drop or a fill breaks the tone's phase, which lowers what the
+  // measure finds. Three windows pass after the counters are read, so that a
+  // drop or fill just before (it plays some 2.2 blocks later) lies before the
+  // window measured. Up to three tries; the last is taken either way.
+  const auto steadyLevels = [&](double* left, double* right) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      const platform::WaveCounters before = platform::ReadWaveCounters();
+      const size_t mark = tone.Frames();
+      if (!WaitUntil([&] { return tone.Frames() > mark + 3 * Window; })) return false;
+      *left = tone.Level(0, Window);
+      *right = tone.Level(1, Window);
+      const platform::WaveCounters after = platform::ReadWaveCounters();
+      if (after.playbackBytesDropped == before.playbackBytesDropped &&
+          after.playbackSilenceBytes == before.playbackSilenceBytes) {
+        return true;
+      }
+      std::printf("the sound system dropped or filled during measurement %d; measured again\n", attempt);
+    }
+    return true;
+  };
   const int exitCode = RunProgram([&] {
     HWND w = MainWindow;
     SendMessageA(w, WM_COMMAND, IDC_START, 0);
@@ -128,10 +151,8 @@ TEST_F(RealProgramTest, BandDragChangesWhatThePulseServerPlays) {
     ASSERT_TRUE(WaitUntil([&] { return tone.Level(0, Window) > 0.8 * ToneAmplitude; },
                           std::chrono::seconds(30)))
         << "no tone through Marnivo, level " << tone.Level(0, Window);
-    size_t mark = tone.Frames();
-    ASSERT_TRUE(WaitUntil([&] { return tone.Frames() > mark + 2 * Window; }));
-    const double leftFlat = tone.Level(0, Window);
-    const double rightFlat = tone.Level(1, Window);
+    double leftFlat = 0, rightFlat = 0;
+    ASSERT_TRUE(steadyLevels(&leftFlat, &rightFlat));
     EXPECT_NEAR(Db(leftFlat / ToneAmplitude), 0.0, 0.5);
     EXPECT_NEAR(Db(rightFlat / ToneAmplitude), 0.0, 0.5);
 
@@ -142,11 +163,11 @@ TEST_F(RealProgramTest, BandDragChangesWhatThePulseServerPlays) {
     ASSERT_TRUE(WaitUntil([&] { return Db(tone.Level(0, Window) / leftFlat) > 10.0; },
                           std::chrono::seconds(30)))
         << "left gain only " << Db(tone.Level(0, Window) / leftFlat) << " dB";
-    mark = tone.Frames();
-    ASSERT_TRUE(WaitUntil([&] { return tone.Frames() > mark + 2 * Window; }));
     // The curve reaches the full band gain at 1000 Hz's neighbouring bin.
-    const double leftGain = Db(tone.Level(0, Window) / leftFlat);
-    const double rightGain = Db(tone.Level(1, Window) / rightFlat);
+    double leftRaised = 0, rightRaised = 0;
+    ASSERT_TRUE(steadyLevels(&leftRaised, &rightRaised));
+    const double leftGain = Db(leftRaised / leftFlat);
+    const double rightGain = Db(rightRaised / rightFlat);
     std::printf("flat %.2f / %.2f dB of input; after +12 dB left band: left %+.2f dB, right %+.2f dB\n",
                 Db(leftFlat / ToneAmplitude), Db(rightFlat / ToneAmplitude), leftGain, rightGain);
     EXPECT_NEAR(leftGain, 12.0, 1.0);
