@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/wave/wave_counters.h"
+
 namespace e2e {
 
 bool WaitForOutput(SoundLab& lab, double minRms, uint64_t frames, std::chrono::milliseconds deadline) {
@@ -74,6 +76,29 @@ DelayMeasure MeasureDelay(SoundLab& lab, const std::vector<int16_t>& stretch, ui
                           static_cast<int64_t>(first));
   measure.seconds = lab.DelaySeconds(measure.match.lag);
   return measure;
+}
+
+DelayMeasure SteadyDelay(SoundLab& lab, double skipSeconds, uint64_t frames, uint64_t* first,
+                         double minCorrelation, int attempts) {
+  DelayMeasure delay;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    const platform::WaveCounters before = platform::ReadWaveCounters();
+    uint64_t start = 0;
+    const std::vector<int16_t> stretch =
+        SteadyStretch(lab, attempt == 1 ? skipSeconds : 0.0, frames, &start);
+    if (first != nullptr) *first = start;
+    if (stretch.size() != 2 * frames) return {};
+    delay = MeasureDelay(lab, stretch, start);
+    if (delay.match.correlation >= minCorrelation) break;
+    const platform::WaveCounters after = platform::ReadWaveCounters();
+    std::printf("poor match in the stretch at recorded frame %llu: %.1f ms, correlation %.3f (attempt %d of %d); "
+                "meanwhile %llu bytes of silence filled, %llu blocks dropped\n",
+                static_cast<unsigned long long>(start), delay.seconds * 1e3, delay.match.correlation, attempt,
+                attempts,
+                static_cast<unsigned long long>(after.playbackSilenceBytes - before.playbackSilenceBytes),
+                static_cast<unsigned long long>(after.playbackHeadersDropped - before.playbackHeadersDropped));
+  }
+  return delay;
 }
 
 std::string DbText(double ratio) {

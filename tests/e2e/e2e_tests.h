@@ -51,6 +51,16 @@ struct DelayMeasure {
 DelayMeasure MeasureDelay(SoundLab& lab, const std::vector<int16_t>& stretch, uint64_t first,
                           double maxSeconds = 4.0);
 
+// MeasureDelay on a SteadyStretch of `frames` frames, measured again on a
+// later stretch (up to `attempts` in all) while the match is under
+// `minCorrelation`: a shift inside the stretch (a server that ran dry or
+// skipped for less than FindDropout sees, under load) splits it between two
+// lags. Each poor match is reported with what the sound system counted
+// meanwhile. The last measure is returned either way, so that a delay that
+// keeps moving still fails. *first gets the measured stretch's first frame.
+DelayMeasure SteadyDelay(SoundLab& lab, double skipSeconds, uint64_t frames, uint64_t* first = nullptr,
+                         double minCorrelation = 0.9, int attempts = 3);
+
 // Text of a level ratio, "+11.98 dB".
 std::string DbText(double ratio);
 

@@ -164,13 +164,11 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
       ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through at " << phase.blockSamples;
       const double blockSeconds = phase.blockSamples / 2.0 / kRate;
       // Past the first blocks and whatever the previous size left in the sink;
-      // a stretch with a dropout (the server run dry on a loaded machine,
-      // which at 2048 samples leaves a shifted stretch that correlates
+      // a stretch with a dropout or a shift (the server run dry on a loaded
+      // machine, which at 2048 samples leaves a stretch that correlates
       // poorly) is reported and measured again on a later one.
-      uint64_t first = 0;
-      const std::vector<int16_t> out = SteadyStretch(lab, 4 * blockSeconds + 1.0, 16384, &first);
-      ASSERT_EQ(out.size(), 2u * 16384);
-      const DelayMeasure delay = MeasureDelay(lab, out, first);
+      const DelayMeasure delay = SteadyDelay(lab, 4 * blockSeconds + 1.0, 16384);
+      ASSERT_GT(delay.match.correlation, 0.0) << "no stretch recorded at " << phase.blockSamples;
       phase.delaySeconds = delay.seconds;
       // A further stretch of at least eight blocks for lost slots to show.
       // The start may trim what the server's first reports show as extra,
