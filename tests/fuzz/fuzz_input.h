@@ -7,6 +7,7 @@
 // crash and keeps the input. Trace prints a step when FUZZ_TRACE is set.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,11 +56,13 @@ class FuzzInput {
 };
 
 // FUZZ_TRACE=1 in the environment prints each step (for reading a crash).
-template <typename... Args>
-void Trace(const char* format, Args... args) {
+[[gnu::format(printf, 1, 2)]] inline void Trace(const char* format, ...) {
   static const bool on = std::getenv("FUZZ_TRACE") != nullptr;
   if (!on) return;
-  std::fprintf(stderr, format, args...);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
   std::fputc('\n', stderr);
 }
 
