@@ -14,6 +14,7 @@ void PlaybackPacer::Restart(std::uint32_t nominalRate, std::size_t frameBytes) {
   level_ = 0;
   seen_ = 0;
   checking_ = true;
+  refilled_ = false;
 }
 
 std::size_t PlaybackPacer::WindowFor(std::size_t blockBytes) const {
@@ -86,6 +87,7 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
     // What the jump left is looked at afresh over the next arrivals.
     seen_ = 0;
     checking_ = true;
+    refilled_ = false;
   } else {
     const std::size_t window = WindowFor(blockBytes);
     recent_[seen_ % window] = after;
@@ -107,6 +109,14 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
           after -= step.drop;
           seen_ = 0;
           checking_ = true;
+        } else if (level_ != 0 && !refilled_ && seen + Frames(kCheckShortfallSeconds) < stood) {
+          // Short even at the most: the jump took too much. Once only, so
+          // that reports which wander cannot fill and drop by turns.
+          step.silence = Whole(stood - seen);
+          after += step.silence;
+          seen_ = 0;
+          checking_ = true;
+          refilled_ = true;
         }
       }
       // Steady arrivals: where the latency stands follows them (the rate

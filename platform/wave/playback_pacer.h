@@ -25,7 +25,9 @@
 // pieces) finds less buffered though the sound is no nearer, so the most is
 // the measure that does not move with that lateness. A jump made at one
 // arrival may have met a late one, which leaves the latency too high by the
-// lateness: the check after the jump takes that off again. The check after
+// lateness: the check after the jump takes that off again; one that met an
+// early arrival (or a report that showed too much) left it too low, and the
+// check fills that in, once. The check after
 // the start goes by what most of the arrivals show (their middle), so that
 // one block that came early while the capture side settles is not taken for
 // extra.
@@ -71,6 +73,13 @@ class PlaybackPacer {
   static constexpr double kWindowSeconds = 0.5;
   // What the check after a jump (or the start) leaves alone.
   static constexpr double kCheckToleranceSeconds = 0.004;
+  // What the check after a jump fills, once: a drop made at an arrival that
+  // found more buffered than the others (one that came early, or a report
+  // from the server's first moments after a stall) left the latency more than
+  // this short of where it stood. More than one of PipeWire's graph quanta
+  // (1024 frames, 23 ms), by which its reports after a jump may be short for
+  // a while though the sound is not.
+  static constexpr double kCheckShortfallSeconds = 0.030;
 
   struct Step {
     std::size_t silence = 0;  // bytes, whole frames
@@ -130,6 +139,7 @@ class PlaybackPacer {
   std::size_t recent_[kWindow] = {};
   std::size_t seen_ = 0;
   bool checking_ = true;
+  bool refilled_ = false;  // the check after the last stall's jump has filled
 };
 
 }  // namespace platform

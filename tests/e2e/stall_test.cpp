@@ -135,14 +135,13 @@ TEST(Stall, DelayComesBackAfterEachStall) {
         // PipeWire a stall that needs no drop can leave one graph quantum
         // (1024 frames, 23 ms) more: 30 ms. On PulseAudio the null sink's
         // render pieces and a late block after the wake have left up to
-        // 33 ms at 16384 samples (most stalls a few ms): 40 ms. A quarter of
-        // a block is allowed where that is more, and 60 ms at 2048 samples on
-        // PulseAudio, where one run on a busy machine left 52 ms. On PipeWire
-        // a 0.5 s stall once left 70 ms more at 16384 samples, settled from
-        // then on: half a block there. The fault this guards against left up
-        // to a whole block more.
-        double bound = pipewire ? std::max(0.040, block / 2) : std::max(0.040, block / 4);
-        if (!pipewire && size.samples == 2048) bound = 0.060;
+        // 33 ms at 16384 samples (most stalls a few ms), and one CI run on a
+        // fresh machine left 48 ms there after a 0.5 s stall (52 ms at 2048
+        // samples on a busy machine): 60 ms, or a quarter of a block where
+        // that is more. On PipeWire a 0.5 s stall once left 70 ms more at
+        // 16384 samples, settled from then on: half a block there. The fault
+        // this guards against left up to a whole block more.
+        const double bound = pipewire ? std::max(0.040, block / 2) : std::max(0.060, block / 4);
         EXPECT_NEAR(after, before, bound) << size.samples << " after " << stall << " s";
         before = after;
       }

@@ -79,7 +79,8 @@ struct Model {
       const bool stalled = stallFrom >= 0 && now >= stallFrom && now < stallFrom + stall;
       ++blocks;
       const bool late = !stalled && ((lateEvery > 0 && blocks % lateEvery == 0) || wasStalled);
-      const double lateness = late ? lateSeconds : (blocks == earlyBlock ? -earlySeconds : 0.0);
+      double lateness = late ? lateSeconds : (blocks == earlyBlock ? -earlySeconds : 0.0);
+      if (wasStalled && !stalled && earlyAfterStall > 0) lateness = -earlyAfterStall;
       Play(period + lateness - carried, stalled);
       now += period + lateness - carried;
       carried = lateness;
@@ -97,6 +98,7 @@ struct Model {
   double lateSeconds = 0;
   long earlyBlock = 0;  // this block (1 is the first; 0: none) comes earlySeconds before its time
   double earlySeconds = 0;
+  double earlyAfterStall = 0;  // the first block after the stall comes this much before its time
   long blocks = 0;
   double carried = 0;  // lateness of the last arrival
   bool wasStalled = false;
@@ -185,6 +187,26 @@ TEST_P(PacerStall, LateBlocksMoveNeitherTheStartNorTheStall) {
   // holds the latency below the target (a faster playback clock would run it
   // dry): there it settles within 2.5 blocks, as on the real servers.
   EXPECT_LE(before / block, c.blockSamples == 2048 ? 2.5 : 2.25) << c.name;
+  EXPECT_GT(model.dropped, 0u);
+}
+
+// The first block after the stall comes early by one and a half capture
+// pieces (35 ms):
+// the drop made there finds more buffered than the arrivals on time will, and
+// takes too much. The check after it fills that in, once, and the latency
+// comes back to where it was.
+TEST_P(PacerStall, AnEarlyBlockAfterTheStallLeavesTheLatencyWhereItWas) {
+  const StallCase& c = GetParam();
+  Model model(c.blockSamples, 0.0);
+  model.earlyAfterStall = 1.5 * 1024 / kRate;
+  const double before = model.Run(20);
+  const std::size_t silenceBefore = model.silence;
+  const double after = model.Run(40, 20, c.stallSeconds);
+  std::printf("[ pacer    ] %s, early block after the stall: %.1f ms before, %.1f ms after, %zu bytes filled\n",
+              c.name, before * 1e3, after * 1e3, model.silence - silenceBefore);
+  // At 2048 samples the next blocks come within the early one's lead, and
+  // what it leaves short is under what the check fills.
+  EXPECT_NEAR(after, before, c.blockSamples == 2048 ? PlaybackPacer::kCheckShortfallSeconds : 0.005) << c.name;
   EXPECT_GT(model.dropped, 0u);
 }
 
