@@ -50,8 +50,9 @@ struct ScriptedSoundSystem::State {
     if (capture == nullptr || !captureRunning || captureLost) return 0;
     const std::size_t n = std::min(maxSamples, pendingCapture.size());
     if (n == 0) return 0;
-    std::vector<std::int16_t> chunk(pendingCapture.begin(), pendingCapture.begin() + n);
-    pendingCapture.erase(pendingCapture.begin(), pendingCapture.begin() + n);
+    const auto end = pendingCapture.begin() + static_cast<std::ptrdiff_t>(n);
+    std::vector<std::int16_t> chunk(pendingCapture.begin(), end);
+    pendingCapture.erase(pendingCapture.begin(), end);
     capture->Deliver(chunk.data(), n * sizeof(std::int16_t));
     return n;
   }
@@ -61,7 +62,7 @@ struct ScriptedSoundSystem::State {
     if (want == 0) return 0;
     std::vector<std::int16_t> chunk(want);
     const std::size_t got = playback->Take(chunk.data(), want * sizeof(std::int16_t)) / sizeof(std::int16_t);
-    played.insert(played.end(), chunk.begin(), chunk.begin() + got);
+    played.insert(played.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
     return got;
   }
   unsigned Channels() const { return format.nChannels != 0 ? format.nChannels : 2; }
