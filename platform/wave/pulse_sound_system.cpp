@@ -1,5 +1,6 @@
 #include "platform/wave/pulse_sound_system.h"
 
+#include "platform/kernel/calling_thread_priority.h"
 #include "platform/wave/loop_lock_seen.h"
 #include "platform/wave/playback_pacer.h"
 #include "platform/wave/wave_counters.h"
@@ -59,6 +60,11 @@ class PulseStream {
     pa_context_set_state_callback(context_, &PulseStream::OnContextState, this);
     if (pa_threaded_mainloop_start(loop_) < 0) return {MMSYSERR_ERROR, "Cannot start the sound client's thread"};
     started_ = true;
+    // Every recorded and every played block passes through the loop thread:
+    // it runs at the capture worker's priority where the process may raise
+    // it, so that a busy machine does not make it late for a small block.
+    pa_threaded_mainloop_once_unlocked(
+        loop_, [](pa_threaded_mainloop*, void*) { SetCallingThreadPriority(THREAD_PRIORITY_HIGHEST); }, nullptr);
 
     Lock();
     SoundResult result = OpenLocked(format, name, connect, deadline);
