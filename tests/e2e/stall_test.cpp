@@ -132,8 +132,11 @@ TEST(Stall, DelayComesBackAfterEachStall) {
         // it, and where the latency stands is the most buffered over the
         // recent arrivals, so a late block no longer moves it; what is left
         // is one piece of the server's own scheduling (about 23 ms). On
-        // PipeWire a stall that needs no drop can leave one graph quantum
-        // (1024 frames, 23 ms) more: 30 ms. On PulseAudio the null sink's
+        // PipeWire a stall can leave one graph quantum (1024 frames, 23 ms)
+        // more, and a 0.5 s stall at 2048 samples has left two (+48 ms,
+        // from 69 to 117 ms, settled from then on) on a busy machine, more
+        // than the server's timing reports showed (the pacer saw nothing to
+        // take back): 60 ms, or half a block. On PulseAudio the null sink's
         // render pieces and a late block after the wake have left up to
         // 33 ms at 16384 samples (most stalls a few ms), and one CI run on a
         // fresh machine left 48 ms there after a 0.5 s stall (52 ms at 2048
@@ -141,7 +144,7 @@ TEST(Stall, DelayComesBackAfterEachStall) {
         // that is more. On PipeWire a 0.5 s stall once left 70 ms more at
         // 16384 samples, settled from then on: half a block there. The fault
         // this guards against left up to a whole block more.
-        const double bound = pipewire ? std::max(0.040, block / 2) : std::max(0.060, block / 4);
+        const double bound = std::max(0.060, pipewire ? block / 2 : block / 4);
         EXPECT_NEAR(after, before, bound) << size.samples << " after " << stall << " s";
         before = after;
       }
