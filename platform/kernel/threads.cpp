@@ -8,7 +8,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "platform/kernel/calling_thread_priority.h"
 #include "platform/kernel/handle_registry.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/thread_end.h"
@@ -214,10 +213,6 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 namespace platform {
-
-BOOL SetCallingThreadPriority(int priority) {
-  return kernel::ApplyPriority(pthread_self(), gettid(), priority);
-}
 
 BOOL EndSuspendedThread(HANDLE thread) {
   const auto record = FindHandle<ThreadRecord>(thread);

@@ -1,6 +1,5 @@
 #include "platform/wave/pulse_sound_system.h"
 
-#include "platform/kernel/calling_thread_priority.h"
 #include "platform/wave/loop_lock_seen.h"
 #include "platform/wave/playback_pacer.h"
 #include "platform/wave/wave_counters.h"
@@ -58,7 +57,6 @@ class PulseStream {
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Marnivo");
     if (context_ == nullptr) return {MMSYSERR_NOMEM, "Cannot create the sound client's context"};
     pa_context_set_state_callback(context_, &PulseStream::OnContextState, this);
-    loopRaised_ = false;
     if (pa_threaded_mainloop_start(loop_) < 0) return {MMSYSERR_ERROR, "Cannot start the sound client's thread"};
     started_ = true;
 
@@ -217,15 +215,6 @@ class PulseStream {
   static void OnContextState(pa_context*, void* self) {
     auto* stream = static_cast<PulseStream*>(self);
     LoopCallbackScope scope(stream->loop_);
-    // Every recorded and every played block passes through the loop thread:
-    // at its first callback it takes the capture worker's priority where the
-    // process may raise it, so that a busy machine does not make it late for
-    // a small block. (The connect call gives the first state from our own
-    // thread, which keeps its priority.)
-    if (!stream->loopRaised_ && pa_threaded_mainloop_in_thread(stream->loop_)) {
-      stream->loopRaised_ = true;
-      SetCallingThreadPriority(THREAD_PRIORITY_HIGHEST);
-    }
     pa_threaded_mainloop_signal(stream->loop_, 0);
     stream->CheckLost();
   }
@@ -243,7 +232,6 @@ class PulseStream {
   bool timedOut_ = false;
   bool open_ = false;       // the open succeeded
   bool lost_ = false;       // the loss has been reported
-  bool loopRaised_ = false;  // the loop thread has taken its priority
   char lossText_[192] = {};
 };
 
