@@ -90,15 +90,21 @@ DelayMeasure SteadyDelay(SoundLab& lab, double skipSeconds, uint64_t frames, uin
     if (stretch.size() != 2 * frames) return {};
     delay = MeasureDelay(lab, stretch, start);
     if (delay.match.correlation >= minCorrelation) break;
-    const platform::WaveCounters after = platform::ReadWaveCounters();
     std::printf("poor match in the stretch at recorded frame %llu: %.1f ms, correlation %.3f (attempt %d of %d); "
-                "meanwhile %llu bytes of silence filled, %llu blocks dropped\n",
+                "meanwhile %s\n",
                 static_cast<unsigned long long>(start), delay.seconds * 1e3, delay.match.correlation, attempt,
-                attempts,
-                static_cast<unsigned long long>(after.playbackSilenceBytes - before.playbackSilenceBytes),
-                static_cast<unsigned long long>(after.playbackHeadersDropped - before.playbackHeadersDropped));
+                attempts, CountedSince(before).c_str());
   }
   return delay;
+}
+
+std::string CountedSince(const platform::WaveCounters& before) {
+  const platform::WaveCounters after = platform::ReadWaveCounters();
+  char text[96];
+  std::snprintf(text, sizeof text, "%llu bytes of silence filled, %llu blocks dropped",
+                static_cast<unsigned long long>(after.playbackSilenceBytes - before.playbackSilenceBytes),
+                static_cast<unsigned long long>(after.playbackHeadersDropped - before.playbackHeadersDropped));
+  return text;
 }
 
 std::string DbText(double ratio) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wave/wave_counters.h"
 #include "platform/win_types.h"
 #include "tests/e2e/signal_analysis.h"
 #include "tests/e2e/sound_lab.h"
@@ -60,6 +61,10 @@ DelayMeasure MeasureDelay(SoundLab& lab, const std::vector<int16_t>& stretch, ui
 // keeps moving still fails. *first gets the measured stretch's first frame.
 DelayMeasure SteadyDelay(SoundLab& lab, double skipSeconds, uint64_t frames, uint64_t* first = nullptr,
                          double minCorrelation = 0.9, int attempts = 3);
+
+// What the sound system counted since `before`, for a report:
+// "N bytes of silence filled, M blocks dropped".
+std::string CountedSince(const platform::WaveCounters& before);
 
 // Text of a level ratio, "+11.98 dB".
 std::string DbText(double ratio);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/wave/wave_counters.h"
 #include "platform/window/window.h"
 #include "tests/e2e/e2e_tests.h"
 #include "tests/e2e/program_driver.h"
@@ -83,12 +82,8 @@ TEST(Resampled, LevelsAndSpectrumHoldThroughTheResampledServer) {
       rest[0] = RestDb(out, 0);
       rest[1] = RestDb(out, 1);
       if (rest[0] < -60.0 && rest[1] < -60.0) break;
-      const platform::WaveCounters after = platform::ReadWaveCounters();
-      std::printf("pass-through stretch with rest L %.1f dB, R %.1f dB (attempt %d of 3); meanwhile %llu bytes of "
-                  "silence filled, %llu blocks dropped\n",
-                  rest[0], rest[1], attempt,
-                  static_cast<unsigned long long>(after.playbackSilenceBytes - before.playbackSilenceBytes),
-                  static_cast<unsigned long long>(after.playbackHeadersDropped - before.playbackHeadersDropped));
+      std::printf("pass-through stretch with rest L %.1f dB, R %.1f dB (attempt %d of 3); meanwhile %s\n", rest[0],
+                  rest[1], attempt, CountedSince(before).c_str());
     }
     auto gains = Gains(out);
     Print("pass-through", gains, rest);
