@@ -124,7 +124,12 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
       if (!checking_) level_ = RecentMost(window);
     }
   }
-  const double error = (static_cast<double>(after) - static_cast<double>(Target(blockBytes))) /
+  // The rate follows where the latency stands, the most buffered over the
+  // recent arrivals, as the drops do: one that comes late finds less
+  // buffered though its sound is no nearer, and a mean over the arrivals
+  // takes that lateness for a latency short of the target.
+  const std::size_t stands = seen_ > 0 ? RecentMost(WindowFor(blockBytes)) : after;
+  const double error = (static_cast<double>(stands) - static_cast<double>(Target(blockBytes))) /
                        (static_cast<double>(frameBytes_) * nominal_);
   if (!measured_) {
     smoothed_ = error;
@@ -151,15 +156,19 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
     anchored_ = true;
   }
   const double off = anchored_ ? smoothed_ - anchor_ : 0.0;
-  // The dead band is at most a quarter of a block, so that small blocks
-  // never run far dry inside it, and at least the floor (the anchor is never
-  // below the target, so a 2048-sample block still holds one and a half
-  // blocks at the band's lower edge).
+  // The dead band is at most a quarter of a block and at least the floor.
+  // Below, it reaches no lower than half the margin under the target: the
+  // server reads ahead of what it plays (a null sink by up to its own
+  // latency, some 20 ms at 2048 samples), so at a 2048-sample block a
+  // latency held 10 ms under the target (the floor) leaves nothing between
+  // the last sample queued and the next block, and a block a little late
+  // runs the stream dry.
   const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
   const double band = std::max(kDeadBandFloorSeconds, std::min(kDeadBandSeconds, blockSeconds / 4));
+  const double below = std::min(band, anchor_ + blockSeconds / kMarginDivisor / 2);
   double beyond = 0;
   if (off > band) beyond = off - band;
-  if (off < -band) beyond = off + band;
+  if (off < -below) beyond = off + below;
   const double change = std::clamp(beyond / kSteerSeconds, -kMaxRateChange, kMaxRateChange);
   rate_ = static_cast<std::uint32_t>(std::lround(nominal_ * (1.0 + change)));
   step.rate = rate_;

@@ -19,7 +19,10 @@
 //            (kSettleSeconds after the start, the target at the least;
 //            agreeing clocks are never resampled), and beyond it slightly
 //            above or below, in proportion to the excess, so that the
-//            latency stops creeping.
+//            latency stops creeping. Below the target the band reaches no
+//            further than half the margin (small blocks), so that a faster
+//            playback clock never holds the stream at the edge of running
+//            dry.
 // Where the latency stands is the most that was buffered at the recent
 // arrivals: a block that comes late (the capture side hands sound on in
 // pieces) finds less buffered though the sound is no nearer, so the most is

@@ -89,6 +89,7 @@ struct Model {
         queued += blockFrames;  // capture keeps recording into our queue meanwhile
       } else {
         latency = Arrive() + lateness;
+        if (now >= 60) lowest = std::min(lowest, latency);
       }
     }
     return latency;
@@ -102,6 +103,7 @@ struct Model {
   long blocks = 0;
   double carried = 0;  // lateness of the last arrival
   bool wasStalled = false;
+  double lowest = 1e9;  // the least latency after an arrival from the first minute on, seconds
 };
 
 struct DriftCase {
@@ -137,6 +139,17 @@ TEST_P(PacerDrift, LatencyHoldsWithoutDropsOverHalfAnHour) {
   EXPECT_EQ(model.silence, silenceAtStart);
   if (c.drift == 0) {
     EXPECT_EQ(model.rateChanges, 0u) << "agreeing clocks were resampled";
+  }
+  // A playback clock that runs fast holds the latency no further under the
+  // target than half the margin (a tenth of a block) and what the
+  // proportional steering needs for the clock difference: at 2048 samples a
+  // deeper band leaves less than the server reads ahead of what it plays.
+  if (c.drift > 0) {
+    const double block = model.blockFrames / kRate;
+    const double target = 2.2 * block;
+    const double allowed =
+        std::min(PlaybackPacer::kDeadBandSeconds, block / 10) + c.drift * PlaybackPacer::kSteerSeconds + 0.001;
+    EXPECT_GE(model.lowest, target - allowed) << "the latency sank below the target";
   }
 }
 
@@ -183,10 +196,9 @@ TEST_P(PacerStall, LateBlocksMoveNeitherTheStartNorTheStall) {
   std::printf("[ pacer    ] %s, late blocks: %.1f ms before (%.3f blocks), %.1f ms after\n", c.name, before * 1e3,
               before / block, after * 1e3);
   EXPECT_NEAR(after, before, 0.005) << c.name;
-  // At 2048 samples a late piece is half a block, and the steering never
-  // holds the latency below the target (a faster playback clock would run it
-  // dry): there it settles within 2.5 blocks, as on the real servers.
-  EXPECT_LE(before / block, c.blockSamples == 2048 ? 2.5 : 2.25) << c.name;
+  // At 2048 samples a late piece is a whole block: the rate follows what the
+  // blocks on time find, so the late ones do not steer the latency up.
+  EXPECT_LE(before / block, 2.25) << c.name;
   EXPECT_GT(model.dropped, 0u);
 }
 
