@@ -14,6 +14,7 @@ void PlaybackPacer::Restart(std::uint32_t nominalRate, std::size_t frameBytes) {
   level_ = 0;
   seen_ = 0;
   checking_ = true;
+  byMiddle_ = false;
   refilled_ = false;
 }
 
@@ -83,10 +84,21 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   }
   std::size_t after = buffered + step.silence - step.drop;
   const bool jumped = step.silence != 0 || step.drop != 0;
-  if (jumped) {
-    // What the jump left is looked at afresh over the next arrivals.
+  // After a stall (the server ran out, or no block came for a while), what
+  // is buffered may climb back over the next arrivals as the server refills
+  // and the capture side hands on what it held, each arrival by less than
+  // the tolerance: where the latency stands must not follow that climb, or
+  // the stall leaves the latency higher for good. The arrivals after it are
+  // checked against where it stood before, by their middle, so that one
+  // block that comes early in the catching up is left alone.
+  const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
+  const bool stalled = level_ != 0 && (serverDry || (measured_ && now - last_ > blockSeconds + kGapSeconds));
+  if (jumped || stalled) {
+    // What the jump (or the stall) left is looked at afresh over the next
+    // arrivals.
     seen_ = 0;
     checking_ = true;
+    byMiddle_ = !jumped;
     refilled_ = false;
   } else {
     const std::size_t window = WindowFor(blockBytes);
@@ -101,9 +113,11 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
         // that runs the stream dry when the blocks come on time again.
         // After a jump, the most: a server that reads in steps (PipeWire's
         // quanta) shows what the jump left too high in some arrivals only.
+        // After a stall that needed no jump, the middle again: the blocks
+        // held up come one close upon another, early for a moment.
         checking_ = false;
         const std::size_t stood = Reference(blockBytes);
-        const std::size_t seen = level_ == 0 ? RecentMiddle(window) : RecentMost(window);
+        const std::size_t seen = level_ == 0 || byMiddle_ ? RecentMiddle(window) : RecentMost(window);
         if (seen > stood + Frames(kCheckToleranceSeconds)) {
           step.drop = Whole(std::min(seen - stood, queued));
           after -= step.drop;
@@ -163,7 +177,6 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   // latency held 10 ms under the target (the floor) leaves nothing between
   // the last sample queued and the next block, and a block a little late
   // runs the stream dry.
-  const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
   const double band = std::max(kDeadBandFloorSeconds, std::min(kDeadBandSeconds, blockSeconds / 4));
   const double below = std::min(band, anchor_ + blockSeconds / kMarginDivisor / 2);
   double beyond = 0;

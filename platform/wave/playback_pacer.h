@@ -26,14 +26,16 @@
 // Where the latency stands is the most that was buffered at the recent
 // arrivals: a block that comes late (the capture side hands sound on in
 // pieces) finds less buffered though the sound is no nearer, so the most is
-// the measure that does not move with that lateness. A jump made at one
-// arrival may have met a late one, which leaves the latency too high by the
-// lateness: the check after the jump takes that off again; one that met an
-// early arrival (or a report that showed too much) left it too low, and the
-// check fills that in, once. The check after
-// the start goes by what most of the arrivals show (their middle), so that
-// one block that came early while the capture side settles is not taken for
-// extra.
+// the measure that does not move with that lateness. Where it stands
+// follows steady arrivals only: after a stall (the server ran out, or a gap
+// in the arrivals that no underflow told) the arrivals are checked against
+// where it stood before, by their middle. A jump made at one arrival may
+// have met a late one, which leaves the latency too high by the lateness:
+// the check after the jump takes that off again; one that met an early
+// arrival (or a report that showed too much) left it too low, and the check
+// fills that in, once. The check after the start goes by what most of the
+// arrivals show (their middle), so that one block that came early while the
+// capture side settles is not taken for extra.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).
 #pragma once
@@ -83,6 +85,11 @@ class PlaybackPacer {
   // (1024 frames, 23 ms), by which its reports after a jump may be short for
   // a while though the sound is not.
   static constexpr double kCheckShortfallSeconds = 0.030;
+
+  // An arrival this much later than a block's time after the last one
+  // follows a stall (PipeWire does not always tell the underflow): what is
+  // buffered after it is checked against where the latency stood.
+  static constexpr double kGapSeconds = 0.100;
 
   struct Step {
     std::size_t silence = 0;  // bytes, whole frames
@@ -142,6 +149,7 @@ class PlaybackPacer {
   std::size_t recent_[kWindow] = {};
   std::size_t seen_ = 0;
   bool checking_ = true;
+  bool byMiddle_ = false;  // the check goes by the middle of the arrivals, not the most
   bool refilled_ = false;  // the check after the last stall's jump has filled
 };
 

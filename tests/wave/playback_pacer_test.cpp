@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,6 +236,59 @@ TEST(PacerStart, ABlockThatComesEarlyIsNotThrownAway) {
     const double latency = model.Run(20);
     EXPECT_EQ(model.dropped, 0u) << blockSamples;
     EXPECT_NEAR(latency / block, 2.2, 0.01) << blockSamples;
+  }
+}
+
+// What a real server reported after a stall (PipeWire on a busy machine):
+// over the next arrivals what was buffered climbed back as the server
+// refilled and the capture side handed on what it held, each arrival by less
+// than the drop's tolerance, after an underflow (2048 samples, 3 s; 16384
+// samples, 0.5 s) or with none told (2048 samples, 0.5 s). Fed with what the
+// server and our queue would hold had nothing been dropped (less what the
+// pacer drops), the latency must come back to where it stood before the
+// stall; had where it stands followed the climb, the stall would have left it
+// 23 ms, 70 ms and 23 ms higher for good.
+TEST(PacerStall, ARefillThatClimbsInStepsIsTakenBack) {
+  struct Report {
+    std::size_t held, queued;
+    bool dry;
+  };
+  struct RecordedStall {
+    int blockSamples;
+    double stallSeconds;
+    Report steady;              // before the stall, many arrivals of it
+    std::vector<Report> after;  // the arrivals after it; the last repeats
+  };
+  const std::vector<RecordedStall> stalls = {
+      {2048, 3.0, {4908, 4096, false},
+       {{832, 12288, true}, {4096, 15168, true}, {6128, 27456, true}, {6128, 31552, false}, {6128, 39744, false},
+        {6128, 39744, false}}},
+      {16384, 0.5, {36268, 35812, false}, {{10668, 65536, true}, {36272, 44004, false}, {36276, 48100, false}}},
+      {2048, 0.5, {4912, 4096, false}, {{2532, 6436, false}, {6124, 6980, false}}},
+  };
+  for (const RecordedStall& stall : stalls) {
+    PlaybackPacer pacer;
+    pacer.Restart(44100, kFrame);
+    const std::size_t block = static_cast<std::size_t>(stall.blockSamples) / 2 * kFrame;
+    const double period = stall.blockSamples / 2.0 / kRate;
+    double now = 0;
+    std::size_t dropped = 0;
+    std::size_t last = 0;
+    const auto arrive = [&](const Report& r) {
+      const std::size_t queued = r.queued - std::min(dropped, r.queued);
+      const PlaybackPacer::Step step = pacer.OnArrival(r.held + queued, queued, block, r.dry, true, now);
+      EXPECT_EQ(step.silence, 0u) << stall.blockSamples;
+      dropped += step.drop;
+      last = r.held + queued - step.drop;
+      now += period;
+    };
+    for (int i = 0; i < 100; ++i) arrive(stall.steady);
+    const std::size_t before = stall.steady.held + stall.steady.queued;
+    now += stall.stallSeconds;
+    for (const Report& r : stall.after) arrive(r);
+    for (int i = 0; i < 20; ++i) arrive(stall.after.back());
+    const double change = (static_cast<double>(last) - static_cast<double>(before)) / (kFrame * kRate);
+    EXPECT_NEAR(change, 0.0, PlaybackPacer::kCheckToleranceSeconds) << stall.blockSamples;
   }
 }
 
