@@ -129,21 +129,21 @@ TEST(Stall, DelayComesBackAfterEachStall) {
                     before * 1e3, after * 1e3, (after - before) * 1e3, status.c_str(), correlation);
         EXPECT_GT(correlation, 0.9) << size.samples << " after " << stall << " s";
         // The aim is 25 ms. Each block is paced on a timing report asked for
-        // it, and where the latency stands is the most buffered over the
-        // recent arrivals, so a late block no longer moves it; what is left
-        // is one piece of the server's own scheduling (about 23 ms). On
-        // PipeWire a stall can leave one graph quantum (1024 frames, 23 ms)
-        // more, and a 0.5 s stall at 2048 samples has left two (+48 ms,
-        // from 69 to 117 ms, settled from then on) on a busy machine, more
-        // than the server's timing reports showed (the pacer saw nothing to
-        // take back): 60 ms, or half a block. On PulseAudio the null sink's
-        // render pieces and a late block after the wake have left up to
-        // 33 ms at 16384 samples (most stalls a few ms), and one CI run on a
-        // fresh machine left 48 ms there after a 0.5 s stall (52 ms at 2048
-        // samples on a busy machine): 60 ms, or a quarter of a block where
-        // that is more. On PipeWire a 0.5 s stall once left 70 ms more at
-        // 16384 samples, settled from then on: half a block there. The fault
-        // this guards against left up to a whole block more.
+        // it, where the latency stands is the most buffered over the recent
+        // arrivals, and after a stall the arrivals are checked against where
+        // it stood (what is buffered climbs back as the server refills, by
+        // less than the drop's tolerance at each arrival; followed, that
+        // climb left up to 70 ms more on a busy machine). What is left lies
+        // before the playback side: PipeWire hands recorded sound on a graph
+        // quantum (1024 frames, 23 ms) at a time, and a stall can move where
+        // a block's last quantum falls by one or two of them (47 ms less
+        // once at 65536 samples on a busy machine, nothing changed in what
+        // the playback side holds). On PulseAudio the null sink's render
+        // pieces and a late block after the wake have left up to 33 ms at
+        // 16384 samples, and 48 ms once after a 0.5 s stall on a fresh
+        // machine: 60 ms, or half a block on PipeWire and a quarter on
+        // PulseAudio where that is more. The fault this guards against left
+        // up to a whole block more.
         const double bound = std::max(0.060, pipewire ? block / 2 : block / 4);
         EXPECT_NEAR(after, before, bound) << size.samples << " after " << stall << " s";
         before = after;
