@@ -117,8 +117,7 @@ class PlaybackPacer {
   std::size_t Excess(std::size_t buffered, std::size_t queued, std::size_t blockBytes) const;
 
   // New blocks were written that are not paced (the backend changes its
-  // streams over, or has no report to pace them by): no gap in the
-  // arrivals, no stall.
+  // streams over): no gap in the arrivals, no stall.
   void Heard(double now) { heard_ = now; }
 
   std::uint32_t rate() const { return rate_; }
