@@ -94,7 +94,7 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   // checked against where it stood before, by their middle, so that one
   // block that comes early in the catching up is left alone.
   const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
-  const bool stalled = level_ != 0 && (serverDry || (measured_ && now - heard > 2 * blockSeconds + kGapSeconds));
+  const bool stalled = level_ != 0 && (serverDry || (measured_ && now - heard > blockSeconds + kGapSeconds));
   if (jumped || stalled) {
     // What the jump (or the stall) left is looked at afresh over the next
     // arrivals.

@@ -86,11 +86,9 @@ class PlaybackPacer {
   // a while though the sound is not.
   static constexpr double kCheckShortfallSeconds = 0.030;
 
-  // An arrival this much more than two blocks' time after the last blocks
-  // heard of follows a stall (PipeWire does not always tell the underflow):
-  // what is buffered after it is checked against where the latency stood. A
-  // block that comes a whole block late (PipeWire's capture quanta at 2048
-  // samples, a loaded machine) is no stall.
+  // An arrival this much later than a block's time after the last one
+  // follows a stall (PipeWire does not always tell the underflow): what is
+  // buffered after it is checked against where the latency stood.
   static constexpr double kGapSeconds = 0.100;
 
   struct Step {
