@@ -62,8 +62,6 @@ std::size_t PlaybackPacer::Excess(std::size_t buffered, std::size_t queued, std:
 PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t queued, std::size_t blockBytes,
                                              bool serverDry, bool fresh, double now) {
   Step step;
-  const double heard = heard_;
-  heard_ = now;
   if (!fresh) {
     // The server's last report is older than a stall may be: only a dry
     // server is filled; the rest waits for the next report.
@@ -94,7 +92,7 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   // checked against where it stood before, by their middle, so that one
   // block that comes early in the catching up is left alone.
   const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
-  const bool stalled = level_ != 0 && (serverDry || (measured_ && now - heard > blockSeconds + kGapSeconds));
+  const bool stalled = level_ != 0 && (serverDry || (measured_ && now - last_ > blockSeconds + kGapSeconds));
   if (jumped || stalled) {
     // What the jump (or the stall) left is looked at afresh over the next
     // arrivals.

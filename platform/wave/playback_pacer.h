@@ -114,10 +114,6 @@ class PlaybackPacer {
   // now, else 0. Never silence, never a rate change.
   std::size_t Excess(std::size_t buffered, std::size_t queued, std::size_t blockBytes) const;
 
-  // New blocks were written that are not paced (the backend changes its
-  // streams over): no gap in the arrivals, no stall.
-  void Heard(double now) { heard_ = now; }
-
   std::uint32_t rate() const { return rate_; }
   // The smoothed distance from the target, seconds (positive: too much).
   double smoothedError() const { return smoothed_; }
@@ -140,8 +136,7 @@ class PlaybackPacer {
   std::uint32_t rate_ = 44100;
   std::size_t frameBytes_ = 4;
   bool measured_ = false;
-  double last_ = 0;      // time of the last arrival with a fresh report
-  double heard_ = 0;     // time of the last blocks written, paced or not
+  double last_ = 0;      // time of the last arrival
   double smoothed_ = 0;  // seconds
   bool anchored_ = false;
   double anchor_ = 0;    // smoothed_ once settled: the latency the rate holds

@@ -473,13 +473,11 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     // server still holds more than a block then).
     if (timing_ != nullptr) return;
     // While the streams change over, the second fills as far as it takes and
-    // nothing is paced (the pacer hears of the blocks all the same).
+    // nothing is paced.
     if (source_->Pending() > queuedAfterPump_ && variableRate_ != Steering::kSwitching) {
       timing_ = pa_stream_update_timing_info(stream_, &PulsePlayback::OnTiming, this);
       if (timing_ != nullptr) return;
       Pace(block, source_->Pending());  // no report to be had: the last one
-    } else if (source_->Pending() > queuedAfterPump_) {
-      pacer_.Heard(PacerNow());
     }
     Deliver();
   }
@@ -502,8 +500,6 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     const std::size_t pending = source_->Pending();
     if (valid && block != 0 && pending > queuedAfterPump_ && variableRate_ != Steering::kSwitching) {
       Pace(block, pending);
-    } else if (pending > queuedAfterPump_) {
-      pacer_.Heard(PacerNow());
     }
     Deliver();
   }
@@ -547,22 +543,17 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     return true;
   }
 
-  // The pacer's clock: seconds on the steady clock.
-  static double PacerNow() { return static_cast<double>(pa_rtclock_now()) / 1e6; }
-
   // New blocks have come: silence after the server ran dry, the backlog
   // beyond the target thrown away (its headers told as lost), the rate steered.
   void Pace(std::size_t block, std::size_t pending) {
     std::size_t held = 0;
     bool steady = false;
-    if (!ServerHeld(&held, &steady) && !serverDry_) {
-      pacer_.Heard(PacerNow());
-      return;
-    }
+    if (!ServerHeld(&held, &steady) && !serverDry_) return;
     // Only a steady report may throw sound away; the others wait for the
     // next report (RecheckBacklog).
     const PlaybackPacer::Step step = pacer_.OnArrival(held + pending, pending, block, serverDry_,
-                                                      steady && !SwitchSettling(), PacerNow());
+                                                      steady && !SwitchSettling(),
+                                                      static_cast<double>(pa_rtclock_now()) / 1e6);
     fresh_ = false;
     if (step.drop > 0) source_->Skip(step.drop);
     if (step.silence > 0) WriteSilence(step.silence);

@@ -292,31 +292,6 @@ TEST(PacerStall, ARefillThatClimbsInStepsIsTakenBack) {
   }
 }
 
-// While the backend changes its streams over it paces nothing, and the
-// blocks it writes meanwhile are only heard of: the arrivals after that are
-// no stall, and what the new stream shows a little beyond where the latency
-// stood (here 10 ms) is not thrown away. Unheard, the same pause is a gap in
-// the arrivals, a stall, and the 10 ms go.
-TEST(PacerSwitch, BlocksHeardOfWhileTheStreamsChangeOverAreNoStall) {
-  for (const bool heard : {true, false}) {
-    PlaybackPacer pacer;
-    pacer.Restart(44100, kFrame);
-    const std::size_t block = 8192 * kFrame;  // 16384 samples
-    const double period = 8192 / kRate;
-    const std::size_t level = 72080;
-    double now = 0;
-    std::size_t dropped = 0;
-    for (int i = 0; i < 100; ++i, now += period) dropped += pacer.OnArrival(level, 32768, block, false, true, now).drop;
-    ASSERT_EQ(dropped, 0u);
-    for (int i = 0; i < 5; ++i, now += period) {
-      if (heard) pacer.Heard(now);
-    }
-    const std::size_t more = level + static_cast<std::size_t>(0.010 * kRate) * kFrame;
-    for (int i = 0; i < 20; ++i, now += period) dropped += pacer.OnArrival(more, 32768, block, false, true, now).drop;
-    EXPECT_EQ(dropped > 0, !heard) << (heard ? "heard of" : "unheard");
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, PacerStall,
     testing::Values(StallCase{"half_second_2048", 2048, 0.5}, StallCase{"one_second_16384", 16384, 1.0},
