@@ -84,15 +84,14 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   }
   std::size_t after = buffered + step.silence - step.drop;
   const bool jumped = step.silence != 0 || step.drop != 0;
-  // After a stall (the server ran out, or no block came for a while), what
-  // is buffered may climb back over the next arrivals as the server refills
-  // and the capture side hands on what it held, each arrival by less than
-  // the tolerance: where the latency stands must not follow that climb, or
-  // the stall leaves the latency higher for good. The arrivals after it are
-  // checked against where it stood before, by their middle, so that one
-  // block that comes early in the catching up is left alone.
-  const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
-  const bool stalled = level_ != 0 && (serverDry || (measured_ && now - last_ > blockSeconds + kGapSeconds));
+  // After the server ran out (a stall), what is buffered may climb back over
+  // the next arrivals as the server refills and the capture side hands on
+  // what it held, each arrival by less than the tolerance: where the latency
+  // stands must not follow that climb, or the stall leaves the latency higher
+  // for good. The arrivals after it are checked against where it stood
+  // before, by their middle, so that one block that comes early in the
+  // catching up is left alone.
+  const bool stalled = level_ != 0 && serverDry;
   if (jumped || stalled) {
     // What the jump (or the stall) left is looked at afresh over the next
     // arrivals.
@@ -177,6 +176,7 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
   // latency held 10 ms under the target (the floor) leaves nothing between
   // the last sample queued and the next block, and a block a little late
   // runs the stream dry.
+  const double blockSeconds = static_cast<double>(blockBytes) / (static_cast<double>(frameBytes_) * nominal_);
   const double band = std::max(kDeadBandFloorSeconds, std::min(kDeadBandSeconds, blockSeconds / 4));
   const double below = std::min(band, anchor_ + blockSeconds / kMarginDivisor / 2);
   double beyond = 0;

@@ -27,9 +27,8 @@
 // arrivals: a block that comes late (the capture side hands sound on in
 // pieces) finds less buffered though the sound is no nearer, so the most is
 // the measure that does not move with that lateness. Where it stands
-// follows steady arrivals only: after a stall (the server ran out, or a gap
-// in the arrivals that no underflow told) the arrivals are checked against
-// where it stood before, by their middle. A jump made at one arrival may
+// follows steady arrivals only: after the server ran out (a stall) the
+// arrivals are checked against where it stood before, by their middle. A jump made at one arrival may
 // have met a late one, which leaves the latency too high by the lateness:
 // the check after the jump takes that off again; one that met an early
 // arrival (or a report that showed too much) left it too low, and the check
@@ -85,11 +84,6 @@ class PlaybackPacer {
   // (1024 frames, 23 ms), by which its reports after a jump may be short for
   // a while though the sound is not.
   static constexpr double kCheckShortfallSeconds = 0.030;
-
-  // An arrival this much later than a block's time after the last one
-  // follows a stall (PipeWire does not always tell the underflow): what is
-  // buffered after it is checked against where the latency stood.
-  static constexpr double kGapSeconds = 0.100;
 
   struct Step {
     std::size_t silence = 0;  // bytes, whole frames

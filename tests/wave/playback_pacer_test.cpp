@@ -240,14 +240,13 @@ TEST(PacerStart, ABlockThatComesEarlyIsNotThrownAway) {
 }
 
 // What a real server reported after a stall (PipeWire on a busy machine):
-// over the next arrivals what was buffered climbed back as the server
-// refilled and the capture side handed on what it held, each arrival by less
-// than the drop's tolerance, after an underflow (2048 samples, 3 s; 16384
-// samples, 0.5 s) or with none told (2048 samples, 0.5 s). Fed with what the
-// server and our queue would hold had nothing been dropped (less what the
-// pacer drops), the latency must come back to where it stood before the
-// stall; had where it stands followed the climb, the stall would have left it
-// 23 ms, 70 ms and 23 ms higher for good.
+// the server ran out, and over the next arrivals what was buffered climbed
+// back as it refilled and the capture side handed on what it held, each
+// arrival by less than the drop's tolerance. Fed with what the server and
+// our queue would hold had nothing been dropped (less what the pacer drops),
+// the latency must come back to where it stood before the stall; had where
+// it stands followed the climb, the stall would have left it 23 ms (2048
+// samples, 3 s) or 70 ms (16384 samples, 0.5 s) higher for good.
 TEST(PacerStall, ARefillThatClimbsInStepsIsTakenBack) {
   struct Report {
     std::size_t held, queued;
@@ -264,7 +263,6 @@ TEST(PacerStall, ARefillThatClimbsInStepsIsTakenBack) {
        {{832, 12288, true}, {4096, 15168, true}, {6128, 27456, true}, {6128, 31552, false}, {6128, 39744, false},
         {6128, 39744, false}}},
       {16384, 0.5, {36268, 35812, false}, {{10668, 65536, true}, {36272, 44004, false}, {36276, 48100, false}}},
-      {2048, 0.5, {4912, 4096, false}, {{2532, 6436, false}, {6124, 6980, false}}},
   };
   for (const RecordedStall& stall : stalls) {
     PlaybackPacer pacer;
