@@ -28,13 +28,13 @@
 // pieces) finds less buffered though the sound is no nearer, so the most is
 // the measure that does not move with that lateness. Where it stands
 // follows steady arrivals only: after the server ran out (a stall) the
-// arrivals are checked against where it stood before, by their middle. A jump made at one arrival may
-// have met a late one, which leaves the latency too high by the lateness:
-// the check after the jump takes that off again; one that met an early
-// arrival (or a report that showed too much) left it too low, and the check
-// fills that in, once. The check after the start goes by what most of the
-// arrivals show (their middle), so that one block that came early while the
-// capture side settles is not taken for extra.
+// arrivals are checked against where it stood before, by their middle. A
+// jump made at one arrival may have met a late one, which leaves the latency
+// too high by the lateness: the check after the jump takes that off again;
+// one that met an early arrival (or a report that showed too much) left it
+// too low, and the check fills that in, once. The check after the start goes
+// by what most of the arrivals show (their middle), so that one block that
+// came early while the capture side settles is not taken for extra.
 // Pure arithmetic: no allocation, no lock, no wait. One instance per stream,
 // used by one thread at a time (the backend's loop thread).
 #pragma once
