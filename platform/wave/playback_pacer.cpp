@@ -49,6 +49,10 @@ std::size_t PlaybackPacer::Frames(double seconds) const {
   return static_cast<std::size_t>(seconds * nominal_) * frameBytes_;
 }
 
+std::size_t PlaybackPacer::CheckTolerance(std::size_t blockBytes) const {
+  return std::max(Frames(kCheckToleranceSeconds), Whole(blockBytes / kCheckToleranceDivisor));
+}
+
 std::size_t PlaybackPacer::Reference(std::size_t blockBytes) const {
   return level_ != 0 ? level_ : Target(blockBytes);
 }
@@ -117,7 +121,7 @@ PlaybackPacer::Step PlaybackPacer::OnArrival(std::size_t buffered, std::size_t q
         checking_ = false;
         const std::size_t stood = Reference(blockBytes);
         const std::size_t seen = level_ == 0 || byMiddle_ ? RecentMiddle(window) : RecentMost(window);
-        if (seen > stood + Frames(kCheckToleranceSeconds)) {
+        if (seen > stood + CheckTolerance(blockBytes)) {
           step.drop = Whole(std::min(seen - stood, queued));
           after -= step.drop;
           seen_ = 0;

@@ -75,8 +75,13 @@ class PlaybackPacer {
   static constexpr std::size_t kWindow = 8;
   static constexpr std::size_t kMinWindow = 3;
   static constexpr double kWindowSeconds = 0.5;
-  // What the check after a jump (or the start) leaves alone.
+  // What the check after a jump (or the start) leaves alone: this, or a
+  // 64th of a block where that is more. What a server reports at large
+  // blocks wanders further (PulseAudio's null sink by some 10 ms at 65536
+  // samples, a loaded machine), and trimming that throws sound away for
+  // nothing the listener could tell.
   static constexpr double kCheckToleranceSeconds = 0.004;
+  static constexpr std::size_t kCheckToleranceDivisor = 64;
   // What the check after a jump fills, once: a drop made at an arrival that
   // found more buffered than the others (one that came early, or a report
   // from the server's first moments after a stall) left the latency more than
@@ -124,6 +129,7 @@ class PlaybackPacer {
   // most of them show, whether one came late or early.
   std::size_t RecentMiddle(std::size_t window) const;
   std::size_t Frames(double seconds) const;
+  std::size_t CheckTolerance(std::size_t blockBytes) const;
   std::size_t Whole(std::size_t bytes) const { return bytes - bytes % frameBytes_; }
 
   std::uint32_t nominal_ = 44100;

@@ -647,6 +647,7 @@ class PulsePlayback : public PlaybackStream, public PulseStream {
     auto* playback = static_cast<PulsePlayback*>(self);
     LoopCallbackScope scope(playback->loop_);
     playback->serverDry_ = true;
+    CountPlaybackUnderflow();
   }
   // The first stream ran out in the server: what it still holds plays out
   // (the sink's own latency, and what the report had not yet seen taken),

@@ -10,6 +10,7 @@ struct Counters {
   std::atomic<std::uint64_t> playbackHeadersDropped{0};
   std::atomic<std::uint64_t> playbackBytesDropped{0};
   std::atomic<std::uint64_t> playbackSilenceBytes{0};
+  std::atomic<std::uint64_t> playbackUnderflows{0};
   std::atomic<std::uint64_t> variableRateStreams{0};
   std::atomic<std::uint64_t> rateChanges{0};
   std::atomic<std::uint32_t> lowestRate{0};
@@ -33,6 +34,7 @@ WaveCounters ReadWaveCounters() {
   out.playbackHeadersDropped = c.playbackHeadersDropped.load(kRelaxed);
   out.playbackBytesDropped = c.playbackBytesDropped.load(kRelaxed);
   out.playbackSilenceBytes = c.playbackSilenceBytes.load(kRelaxed);
+  out.playbackUnderflows = c.playbackUnderflows.load(kRelaxed);
   out.variableRateStreams = c.variableRateStreams.load(kRelaxed);
   out.rateChanges = c.rateChanges.load(kRelaxed);
   out.lowestRate = c.lowestRate.load(kRelaxed);
@@ -46,6 +48,7 @@ void ResetWaveCounters() {
   c.playbackHeadersDropped.store(0, kRelaxed);
   c.playbackBytesDropped.store(0, kRelaxed);
   c.playbackSilenceBytes.store(0, kRelaxed);
+  c.playbackUnderflows.store(0, kRelaxed);
   c.variableRateStreams.store(0, kRelaxed);
   c.rateChanges.store(0, kRelaxed);
   c.lowestRate.store(0, kRelaxed);
@@ -62,6 +65,8 @@ void CountPlaybackDropped(bool newHeader, std::size_t bytes) {
 }
 
 void CountPlaybackSilence(std::size_t bytes) { All().playbackSilenceBytes.fetch_add(bytes, kRelaxed); }
+
+void CountPlaybackUnderflow() { All().playbackUnderflows.fetch_add(1, kRelaxed); }
 
 void CountVariableRateStream() { All().variableRateStreams.fetch_add(1, kRelaxed); }
 

@@ -159,8 +159,18 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
         EXPECT_EQ(driver.Text(panel, IDC_BLOCK_SIZE), std::to_string(phase.blockSamples));
         ASSERT_TRUE(driver.CloseDialog(panel, IDOK));
         EXPECT_EQ(driver.Status(), StatusPushPlayToRestart);
+        // The lab starts afresh for each size, so that its timing of the
+        // frames it plays and records (from its streams' latency reports) is
+        // this phase's own: over a whole run it moved by up to 46 ms under
+        // ThreadSanitizer on PipeWire, the program's own stream unchanged.
+        // Before START: on PulseAudio under ThreadSanitizer, the lab's new
+        // streams just after START held the program's stream up for half a
+        // second, and its start then dropped what had piled up.
+        lab.Stop();
+        ASSERT_TRUE(StartLab(WhiteNoise(8000, 2)));
       }
       Start(driver);
+      const std::uint64_t underflowsAtStart = platform::ReadWaveCounters().playbackUnderflows;
       ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through at " << phase.blockSamples;
       const double blockSeconds = phase.blockSamples / 2.0 / kRate;
       // Past the first blocks and whatever the previous size left in the sink;
@@ -176,15 +186,20 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
       // nothing may be dropped.
       const std::uint64_t droppedAtStart = platform::ReadWaveCounters().playbackHeadersDropped;
       ASSERT_FALSE(SettledStretch(lab, 8 * blockSeconds + 1.0, 1).empty());
-      const std::uint64_t droppedSince = platform::ReadWaveCounters().playbackHeadersDropped - droppedAtStart;
+      const platform::WaveCounters counters = platform::ReadWaveCounters();
+      const std::uint64_t droppedSince = counters.playbackHeadersDropped - droppedAtStart;
+      const std::uint64_t underflows = counters.playbackUnderflows - underflowsAtStart;
       const std::string status = driver.Status();
       std::printf("block %d samples (%.1f ms): delay %.1f ms = %.2f blocks (correlation %.3f); status \"%s\"; "
-                  "blocks dropped so far %llu, then %llu\n",
+                  "blocks dropped so far %llu, then %llu; server ran dry %llu times\n",
                   phase.blockSamples, blockSeconds * 1e3, delay.seconds * 1e3, delay.seconds / blockSeconds,
                   delay.match.correlation, status.c_str(), static_cast<unsigned long long>(droppedAtStart),
-                  static_cast<unsigned long long>(droppedSince));
+                  static_cast<unsigned long long>(droppedSince), static_cast<unsigned long long>(underflows));
       EXPECT_GT(delay.match.correlation, 0.9) << phase.blockSamples;
-      if (phase.blockSamples >= 4096) {
+      // A server that ran dry (a loaded machine) delays what follows by the
+      // gap, and the blocks behind it go to bring the delay back: told, as
+      // the status line shows. Without one nothing may go.
+      if (phase.blockSamples >= 4096 && underflows == 0) {
         EXPECT_EQ(droppedSince, 0u) << "at " << phase.blockSamples;
         if (droppedAtStart == 0) {
           EXPECT_EQ(status.find("LOST SYNCHRO"), std::string::npos) << "at " << phase.blockSamples;

@@ -239,6 +239,34 @@ TEST(PacerStart, ABlockThatComesEarlyIsNotThrownAway) {
   }
 }
 
+// What PulseAudio reported at the start of a 65536-sample stream, under
+// ThreadSanitizer beside the other tests: the server ran dry (a fresh
+// stream), then what is buffered wanders around the target by some 10 ms
+// though nothing plays faster or slower. That is no excess to trim at a
+// block of 743 ms: nothing is thrown away (a check to 4 ms dropped 8 ms).
+TEST(PacerStart, ReportsThatWanderAtALargeBlockThrowNothingAway) {
+  struct Report {
+    std::size_t held, queued;
+  };
+  const std::vector<Report> reports = {
+      {136488, 153880}, {135232, 154440}, {134768, 155000}, {133368, 154148}, {136656, 150616},
+      {136656, 150388}, {137964, 149796}, {137576, 149152}, {138008, 148504}, {135616, 152020},
+      {136164, 151372}, {136924, 150644}, {137048, 149996}, {134468, 153392}, {134740, 152756}};
+  constexpr std::size_t kBlock = 65536 / 2 * kFrame;
+  const double period = 65536 / 2.0 / kRate;
+  PlaybackPacer pacer;
+  pacer.Restart(44100, kFrame);
+  PlaybackPacer::Step step = pacer.OnArrival(kBlock, kBlock, kBlock, true, false, 0.0);
+  EXPECT_GT(step.silence, 0u);
+  double now = period;
+  for (const Report& r : reports) {
+    step = pacer.OnArrival(r.held + r.queued, r.queued, kBlock, false, true, now);
+    EXPECT_EQ(step.drop, 0u) << "at " << now << " s";
+    EXPECT_EQ(step.silence, 0u) << "at " << now << " s";
+    now += period;
+  }
+}
+
 // What a real server reported after a stall (PipeWire on a busy machine):
 // the server ran out, and over the next arrivals what was buffered climbed
 // back as it refilled and the capture side handed on what it held, each
