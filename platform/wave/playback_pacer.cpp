@@ -50,7 +50,8 @@ std::size_t PlaybackPacer::Frames(double seconds) const {
 }
 
 std::size_t PlaybackPacer::CheckTolerance(std::size_t blockBytes) const {
-  return std::max(Frames(kCheckToleranceSeconds), Whole(blockBytes / kCheckToleranceDivisor));
+  return std::clamp(Whole(blockBytes / kCheckToleranceDivisor), Frames(kCheckToleranceSeconds),
+                    Frames(kCheckToleranceMaxSeconds));
 }
 
 std::size_t PlaybackPacer::Reference(std::size_t blockBytes) const {

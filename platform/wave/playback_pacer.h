@@ -76,12 +76,15 @@ class PlaybackPacer {
   static constexpr std::size_t kMinWindow = 3;
   static constexpr double kWindowSeconds = 0.5;
   // What the check after a jump (or the start) leaves alone: this, or a
-  // 64th of a block where that is more. What a server reports at large
-  // blocks wanders further (PulseAudio's null sink by some 10 ms at 65536
-  // samples, a loaded machine), and trimming that throws sound away for
-  // nothing the listener could tell.
+  // 64th of a block where that is more, up to the most. What a server
+  // reports at large blocks wanders further (PulseAudio's null sink by some
+  // 10 ms at 65536 samples on a loaded machine), and trimming that throws
+  // sound away for nothing a listener could tell. The most stays under half
+  // a capture piece (1024 frames, 23 ms), so that a jump that met a late
+  // piece is still taken back.
   static constexpr double kCheckToleranceSeconds = 0.004;
   static constexpr std::size_t kCheckToleranceDivisor = 64;
+  static constexpr double kCheckToleranceMaxSeconds = 0.0116;
   // What the check after a jump fills, once: a drop made at an arrival that
   // found more buffered than the others (one that came early, or a report
   // from the server's first moments after a stall) left the latency more than
