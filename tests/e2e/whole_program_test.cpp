@@ -173,11 +173,13 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
       const std::uint64_t underflowsAtStart = platform::ReadWaveCounters().playbackUnderflows;
       ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through at " << phase.blockSamples;
       const double blockSeconds = phase.blockSamples / 2.0 / kRate;
-      // Past the first blocks and whatever the previous size left in the sink;
-      // a stretch with a dropout or a shift (the server run dry on a loaded
-      // machine, which at 2048 samples leaves a stretch that correlates
-      // poorly) is reported and measured again on a later one.
-      const DelayMeasure delay = SteadyDelay(lab, 4 * blockSeconds + 1.0, 16384);
+      // Past the first blocks, whatever the previous size left in the sink,
+      // and the start's checks (at 65536 samples each looks at three
+      // arrivals, and one that trimmed looks again); a stretch with a dropout
+      // or a shift (the server run dry on a loaded machine, which at 2048
+      // samples leaves a stretch that correlates poorly) is reported and
+      // measured again on a later one.
+      const DelayMeasure delay = SteadyDelay(lab, 7 * blockSeconds + 1.0, 16384);
       ASSERT_GT(delay.match.correlation, 0.0) << "no stretch recorded at " << phase.blockSamples;
       phase.delaySeconds = delay.seconds;
       // A further stretch of at least eight blocks for lost slots to show.
