@@ -4,6 +4,7 @@
 // Marnivo plays into the other sink. Each test prints what it measured.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,19 +160,11 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
         EXPECT_EQ(driver.Text(panel, IDC_BLOCK_SIZE), std::to_string(phase.blockSamples));
         ASSERT_TRUE(driver.CloseDialog(panel, IDOK));
         EXPECT_EQ(driver.Status(), StatusPushPlayToRestart);
-        // The lab starts afresh for each size, so that its timing of the
-        // frames it plays and records (from its streams' latency reports) is
-        // this phase's own: over a whole run it moved by up to 46 ms under
-        // ThreadSanitizer on PipeWire, the program's own stream unchanged.
-        // Before START: on PulseAudio under ThreadSanitizer, the lab's new
-        // streams just after START held the program's stream up for half a
-        // second, and its start then dropped what had piled up.
-        lab.Stop();
-        ASSERT_TRUE(StartLab(WhiteNoise(8000, 2)));
       }
       Start(driver);
       const std::uint64_t underflowsAtStart = platform::ReadWaveCounters().playbackUnderflows;
       ASSERT_TRUE(WaitForOutput(lab, 1000.0)) << "nothing came through at " << phase.blockSamples;
+      const auto flowing = std::chrono::steady_clock::now();
       const double blockSeconds = phase.blockSamples / 2.0 / kRate;
       // Past the first blocks, whatever the previous size left in the sink,
       // and the start's checks (at 65536 samples each looks at three
@@ -179,8 +172,16 @@ TEST_F(WholeProgram, DelayFollowsTheBlockSizeChosenInThePanel) {
       // or a shift (the server run dry on a loaded machine, which at 2048
       // samples leaves a stretch that correlates poorly) is reported and
       // measured again on a later one.
-      const DelayMeasure delay = SteadyDelay(lab, 7 * blockSeconds + 1.0, 16384);
+      DelayMeasure delay = SteadyDelay(lab, 7 * blockSeconds + 1.0, 16384);
       ASSERT_GT(delay.match.correlation, 0.0) << "no stretch recorded at " << phase.blockSamples;
+      // The lab's timing of its frames from this size's run only: over the
+      // whole test it moved by up to 46 ms under ThreadSanitizer on
+      // PipeWire, the program's own stream unchanged, and a median over all
+      // of it mixed the sizes. (A lab started afresh for each size does not
+      // do: on PulseAudio a recorder that joins the sink's monitor after the
+      // 65536-sample run reports latencies of 0.2 to 0.3 s that wander.)
+      delay.seconds = lab.RecentDelaySeconds(
+          delay.match.lag, std::chrono::duration<double>(std::chrono::steady_clock::now() - flowing).count());
       phase.delaySeconds = delay.seconds;
       // A further stretch of at least eight blocks for lost slots to show.
       // The start may trim what the server's first reports show as extra,
